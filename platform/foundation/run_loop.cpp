@@ -442,6 +442,14 @@ double RunLoop::nextDeadline() const {
   return impl_->nextDeadline();
 }
 
+double RunLoop::nextDelayedWorkDeadline() const {
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& [key, item] : impl_->delayed)
+    if (!item.timer)
+      return key.first;
+  return std::numeric_limits<double>::infinity();
+}
+
 size_t RunLoop::pendingCount() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->posted.size() + impl_->delayed.size();

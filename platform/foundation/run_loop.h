@@ -94,6 +94,8 @@ class RunLoop {
 
   // Earliest deadline of delayed work or timers (monotonic), +infinity when none.
   double nextDeadline() const;
+  // Earliest deadline of delayed work alone, timers left out (monotonic), +infinity when none.
+  double nextDelayedWorkDeadline() const;
   size_t pendingCount() const;
   // What is due first (diagnostics): the perform key, else the type name (mangled) of the
   // timer's callback or the work, with a timer's interval; empty when nothing waits.

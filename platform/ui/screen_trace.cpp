@@ -171,6 +171,16 @@ void writeLine(const char* path, const std::string& head, int frames) {
   auto& st = rest();
   std::ostringstream out;
   out << head << ' ' << frames << ' ' << ++st.seq << ' ' << st.inputs << ' ' << st.wakeUps;
+  if (head == "rest") {
+    // What is still to come: an alert or a sheet a screen brings in after a short delay. Timers
+    // are left out: a list's indicators fading, a caret blinking or a replay come at every rest.
+    auto& clock = Clock::current();
+    const double next = RunLoop::main().nextDelayedWorkDeadline();
+    char due[32];
+    std::snprintf(due, sizeof due, " %.3f",
+                  std::isfinite(next) ? clock.realSecondsUntil(next) : -1.0);
+    out << due;
+  }
   if (head == "busy") {
     out << ' ' << busyReason() << "; drawn:";
     for (const auto& [who, frames] : st.drawnBy)

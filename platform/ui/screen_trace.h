@@ -37,7 +37,8 @@ std::vector<ShownControl> visibleControls();
 // When the loop has no work due, no animation runs, no drawing is outstanding and no frame is
 // due (no timer due within 0.2 s while frames came within the last 0.2 s: a timer that fires
 // without drawing does not count), it appends once per reaching rest
-//   rest <framesPresented> <seq> <inputs> <wakeUps>
+//   rest <framesPresented> <seq> <inputs> <wakeUps> <secondsToDelayedWork>
+// (real seconds until the loop's next delayed work, timers apart, is due; -1 when none waits)
 // and while it stays busy, four times a second,
 //   busy <framesPresented> <seq> <inputs> <wakeUps> <why>; drawn: <view> x<frames> ...
 // (the views that marked what the frames since the last line drew)

@@ -211,7 +211,7 @@ TEST_F(HeadlessRecordingTest, ASessionIsDatedByItsTrackAndNothingLiesInTheFuture
   kv::test::writeTrack(track, {.fixes = 200});  // from 2024-05-04 07:00 UTC, 2 s apart
   AppProcess app(args({"--gpx", track.string()}));
   ASSERT_EQ(app.wait(), 0) << app.errors();
-  auto dated = kv::test::latestStoredRecording(home.path());
+  auto dated = kv::test::latestStoredSession(home.path());
   ASSERT_TRUE(dated);
   EXPECT_EQ(dated->start, 1714806000000);
   EXPECT_NEAR(dated->end - dated->start, 398000, 1000);
@@ -223,7 +223,7 @@ TEST_F(HeadlessRecordingTest, ASessionIsDatedByItsTrackAndNothingLiesInTheFuture
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
-  auto recorded = kv::test::latestStoredRecording(demoHome.path());
+  auto recorded = kv::test::latestStoredSession(demoHome.path());
   ASSERT_TRUE(recorded);
   EXPECT_LE(recorded->end, now);
   EXPECT_GT(recorded->end, now - 600000);  // the track's end was placed at the real time

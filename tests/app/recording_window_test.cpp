@@ -21,6 +21,7 @@
 #include "tests/support/app_process.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
@@ -66,16 +67,16 @@ platform::Value widgetSuite(const std::filesystem::path& home) {
 }
 
 // What the headless app stores of the track, recorded at top speed in `home`.
-std::optional<StoredRecording> recordedHeadless(const std::filesystem::path& track,
-                                                const std::filesystem::path& home,
-                                                const ServerDouble& server) {
+std::optional<StoredSession> recordedHeadless(const std::filesystem::path& track,
+                                              const std::filesystem::path& home,
+                                              const ServerDouble& server) {
   AppProcess headless({"--headless", "--gpx", track.string(), "--gpx-speed", "max", "--home",
                        home.string(), "--server", server.baseUrl()});
   if (const int status = headless.wait(); status != 0) {
     ADD_FAILURE() << "the headless recording ended with " << status << ": " << headless.errors();
     return std::nullopt;
   }
-  return latestStoredRecording(home);
+  return latestStoredSession(home);
 }
 
 // From the app's start: the Activity page at rest (the replay stands at the track's start until
@@ -112,18 +113,10 @@ std::optional<WindowGrab> recordUntilThePathShows(AppWindow& app) {
   return ::testing::AssertionSuccess();
 }
 
-// The built app in a window of its own, a temporary folder with the track's file, and the server
-// double, which answers nothing it is not told to (404).
-class RecordingWindowTest : public ::testing::Test {
+// The built app in a window of its own on a logged-in user's home, a temporary folder with the
+// track's file, and the server double, which answers nothing it is not told to (404).
+class RecordingWindowTest : public LoggedInWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  }
-
-  TempDir dir;
-  ServerDouble server;
   const std::filesystem::path track = dir.path() / "park.gpx";
 };
 
@@ -134,8 +127,7 @@ TEST_F(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording)
   ASSERT_TRUE(expected);
   ASSERT_GE(expected->kilometreSplits.size(), 4u);
 
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   AppWindow app(home, {"--server", server.url(""), "--gpx", track.string(), "--gpx-speed",
                        std::to_string(kReplaySpeed)});
   ASSERT_TRUE(recordUntilThePathShows(app));
@@ -150,7 +142,7 @@ TEST_F(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording)
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 
-  const auto stored = latestStoredRecording(home);
+  const auto stored = latestStoredSession(home);
   ASSERT_TRUE(stored);
   // Both dated by the track: the window's start comes later by the app time its own work takes
   // (some milliseconds at 1×, 40 times as much here).
@@ -186,8 +178,7 @@ TEST_F(RecordingWindowTest, ATrackRecordedInTheWindowEqualsItsHeadlessRecording)
 // map.
 TEST_F(RecordingWindowTest, AResumedSessionShowsItsPathOnTheMap) {
   writeParkTrack(track);
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   const std::vector<std::string> args{"--server",     server.url(""), "--gpx",
                                       track.string(), "--gpx-speed",  "20"};
   std::optional<WindowGrab> idle;
@@ -233,8 +224,7 @@ TEST_F(RecordingWindowTest, ASessionQuitAndStartedAgainKeepsItsOwnTimes) {
   const auto expected = recordedHeadless(track, dir.path() / "headless", server);
   ASSERT_TRUE(expected);
 
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   const std::vector<std::string> args{"--server",     server.url(""), "--gpx",
                                       track.string(), "--gpx-speed",  std::to_string(kReplaySpeed)};
   const std::string monthBefore = realMonth();
@@ -245,7 +235,7 @@ TEST_F(RecordingWindowTest, ASessionQuitAndStartedAgainKeepsItsOwnTimes) {
     app.close();
     ASSERT_EQ(app.waitForExit(), 0) << app.process().errors();
   }
-  const auto open = latestStoredRecording(home);
+  const auto open = latestStoredSession(home);
   ASSERT_TRUE(open);
   ASSERT_EQ(open->end, 0) << "the track ended before the quit";
   ASSERT_GT(open->duration, 0);
@@ -258,7 +248,7 @@ TEST_F(RecordingWindowTest, ASessionQuitAndStartedAgainKeepsItsOwnTimes) {
   again.close();
   EXPECT_EQ(again.waitForExit(), 0) << again.process().errors();
 
-  const auto stored = latestStoredRecording(home);
+  const auto stored = latestStoredSession(home);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->start, static_cast<std::int64_t>(kParkTrackStart * 1000));
   EXPECT_EQ(stored->end - stored->start, stored->duration + stored->pause);
@@ -306,8 +296,7 @@ std::optional<int> shownHeartRate(AppWindow& app) {
 // session stores them.
 TEST_F(RecordingWindowTest, SimulatedSensorsJoinTheWindowsSession) {
   writeParkTrack(track, 1.0);
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   AppWindow app(home, {"--server", server.url(""), "--gpx", track.string(), "--gpx-speed",
                        std::to_string(kReplaySpeed), "--simulate-sensors"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
@@ -342,9 +331,9 @@ TEST_F(RecordingWindowTest, SimulatedSensorsJoinTheWindowsSession) {
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 
-  const auto stored = latestStoredRecording(home);
+  const auto stored = latestStoredSession(home);
   ASSERT_TRUE(stored);
-  EXPECT_GT(stored->heartRates, 10u);
+  EXPECT_GT(stored->heartRates.counted(), 10);
   EXPECT_GE(stored->averageHeartRate, 40);
   EXPECT_LE(stored->averageHeartRate, 200);
 }

@@ -101,7 +101,7 @@ TEST(SensorsHeadless, SimulatedSensorsFollowTheTrack) {
     if (sensors) {
       EXPECT_NE(app.output().find("sensor speed: connected"), std::string::npos) << app.output();
     }
-    return kv::test::latestStoredRecording(home);
+    return kv::test::latestStoredSession(home);
   };
   auto gps = record("gps", false);
   auto withSensors = record("sensors", true);

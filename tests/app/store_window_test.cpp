@@ -14,6 +14,7 @@
 #include "src/database/objects/vx_database_workout.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
@@ -42,15 +43,11 @@ bool labelShows(AppWindow& app, const std::string& part) {
       return true;
   return false;
 }
+// The built app on a logged-in user's home, against a server double that knows no request.
+class StoreWindowTest : public LoggedInWindowTest {};
 
-TEST(StoreWindowTest, ADamagedSessionStoreIsToldAtStartAndStartIsRefused) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+TEST_F(StoreWindowTest, ADamagedSessionStoreIsToldAtStartAndStartIsRefused) {
+  const auto home = this->home();
   const fs::path store = storeFileIn(home, "VXCoreDataSession.sqlite");
   ASSERT_FALSE(store.empty());
   {
@@ -75,7 +72,7 @@ TEST(StoreWindowTest, ADamagedSessionStoreIsToldAtStartAndStartIsRefused) {
   ASSERT_TRUE(app.waitForControl("The activity cannot start", "label")) << app.report();
   EXPECT_TRUE(labelShows(app, store.string())) << app.report();
   ASSERT_TRUE(app.clickControl("OK", "button")) << app.report();
-  ASSERT_TRUE(app.waitForSettled()) << app.report();
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   EXPECT_TRUE(app.control("Start", "button")) << app.report();
   for (const auto& line : app.screenHistory())
     EXPECT_EQ(line.find("VXSessionCountdownViewController"), std::string::npos) << line;
@@ -88,14 +85,8 @@ TEST(StoreWindowTest, ADamagedSessionStoreIsToldAtStartAndStartIsRefused) {
 
 // A clean exit writes every store's log back into its file: no "-wal" file stays, and the files
 // alone hold what the run stored (the default workouts its first start makes) and the sessions.
-TEST(StoreWindowTest, AfterACleanExitEveryStoresFileHoldsItsDataAlone) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+TEST_F(StoreWindowTest, AfterACleanExitEveryStoresFileHoldsItsDataAlone) {
+  const auto home = this->home();
   {
     AppWindow app(home, {"--server", server.url("")});
     ASSERT_TRUE(app.waitForWindow()) << app.process().errors();

@@ -20,8 +20,6 @@
 namespace kv::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 int tracesKept = 0;
 
 std::string number(double v) {
@@ -130,11 +128,11 @@ AppWindow::~AppWindow() {
   if (const char* keep = std::getenv("KV_KEEP_WINDOW_TRACES"); keep && *keep) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "app";
-    std::filesystem::copy_file(trace_,
-                               std::filesystem::path(keep) /
-                                   (name + "-" + std::to_string(::getpid()) + "-" +
-                                    std::to_string(++tracesKept) + ".txt"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    std::filesystem::copy_file(
+        trace_,
+        std::filesystem::path(keep) /
+            (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++tracesKept) + ".txt"),
+        std::filesystem::copy_options::overwrite_existing, ignored);
   }
   std::filesystem::remove(trace_, ignored);
 }
@@ -215,6 +213,8 @@ void AppWindow::readTrace() {
       Mark mark;
       std::istringstream fields(line.substr(5));
       fields >> mark.frames >> mark.seq >> mark.inputs >> mark.wakeUps;
+      if (!head("rest ") || !(fields >> mark.due))
+        mark.due = -1;
       mark.line = line;
       (head("rest ") ? lastRest_ : lastBusy_) = mark;
       ++(head("rest ") ? restLines_ : busyLines_);
@@ -275,24 +275,43 @@ bool AppWindow::waited(bool ok, const std::string& what) {
   return ok;
 }
 
+bool AppWindow::nothingComingIn(std::optional<Clock::time_point>& dueBy) const {
+  // Only the first rest after the input with something due soon is waited out: a blinking
+  // caret or a replay is due soon at every rest.
+  if (!dueBy && lastRest_ && lastRest_->due >= 0 &&
+      lastRest_->due <= std::chrono::duration<double>(kComingIn).count())
+    dueBy = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(lastRest_->due) + kComingInMargin);
+  return !dueBy || Clock::now() >= *dueBy;
+}
+
 bool AppWindow::waitForRest(std::chrono::seconds timeout) {
+  std::optional<Clock::time_point> dueBy;
   return waited(waitUntil(
                     [&] {
                       readTrace();
-                      return newerThanInput(lastRest_);
+                      return newerThanInput(lastRest_) && nothingComingIn(dueBy);
                     },
                     timeout),
                 "rest after input " + std::to_string(inputsSent_));
 }
 
 bool AppWindow::waitForRestOrLoop(std::chrono::seconds timeout) {
-  return waited(waitUntil(
-                    [&] {
-                      readTrace();
-                      return newerThanInput(lastRest_) || newerThanInput(lastBusy_);
-                    },
-                    timeout),
-                "rest or a busy loop after input " + std::to_string(inputsSent_));
+  std::optional<Clock::time_point> dueBy;
+  // A screen that comes to rest does so within kLoopAfter: a slide, a fade or a hint coming in
+  // over the page ends sooner, and its controls stand still while it fades in.
+  const auto loopsBy = Clock::now() + kLoopAfter;
+  return waited(
+      waitUntil(
+          [&] {
+            readTrace();
+            if (!newest_ || !newerThanInput(newest_->mark))
+              return false;
+            return newest_->rest ? nothingComingIn(dueBy)
+                                 : Clock::now() >= loopsBy && settledAfterInput(std::nullopt);
+          },
+          timeout),
+      "rest, or controls holding still while busy, after input " + std::to_string(inputsSent_));
 }
 
 bool AppWindow::settledAfterInput(const std::optional<ControlInfo>& control) const {
@@ -301,6 +320,13 @@ bool AppWindow::settledAfterInput(const std::optional<ControlInfo>& control) con
   if (newest_->rest)
     return true;
   if (!previous_ || !newerThanInput(previous_->mark))
+    return false;
+  // A list or a picker wheel gliding to its rest moves what lies inside a control that stands.
+  auto gliding = [](const Block& block) {
+    const auto& line = block.mark.line;
+    return line.substr(0, line.find("; drawn:")).find("ScrollView") != std::string::npos;
+  };
+  if (gliding(*newest_) || gliding(*previous_))
     return false;
   auto same = [](const ControlInfo& a, const ControlInfo& b) {
     return a.kind == b.kind && a.label == b.label && a.x == b.x && a.y == b.y &&
@@ -318,17 +344,6 @@ bool AppWindow::settledAfterInput(const std::optional<ControlInfo>& control) con
   };
   const auto before = noLabels(previous_->controls), now = noLabels(newest_->controls);
   return std::equal(before.begin(), before.end(), now.begin(), now.end(), same);
-}
-
-bool AppWindow::waitForSettled(std::chrono::seconds timeout) {
-  return waited(
-      waitUntil(
-          [&] {
-            readTrace();
-            return settledAfterInput(std::nullopt);
-          },
-          timeout),
-      "rest, or controls holding still while busy, after input " + std::to_string(inputsSent_));
 }
 
 std::vector<ControlInfo> AppWindow::controls() {
@@ -352,13 +367,15 @@ std::optional<ControlInfo> AppWindow::control(const std::string& label, const st
 bool AppWindow::waitForControl(const std::string& label,
                                const std::string& kind,
                                std::chrono::seconds timeout) {
+  std::optional<Clock::time_point> dueBy;
   return waited(waitUntil(
                     [&] {
                       readTrace();
                       if (!controlsAfterInput())
                         return false;
                       auto c = find(label, kind);
-                      return c && settledAfterInput(c);
+                      return c && settledAfterInput(c) &&
+                             (!newest_->rest || nothingComingIn(dueBy));
                     },
                     timeout),
                 "control '" + label + "'" + (kind.empty() ? "" : " (" + kind + ")") +
@@ -487,13 +504,25 @@ void AppWindow::scrollSideways(double x, double y, int clicks) {
            std::to_string(std::abs(clicks)), "--delay", "30", clicks > 0 ? "7" : "6"});
 }
 
+bool AppWindow::waitForInputsTaken() {
+  return waited(waitUntil([&] {
+                  readTrace();
+                  return newerThanInput(lastRest_) || newerThanInput(lastBusy_);
+                }),
+                "the app to take input " + std::to_string(inputsSent_));
+}
+
+// Keys pressed before the app took the click that focuses a field would go nowhere: the field
+// starts taking text only once it has the focus.
 void AppWindow::type(const std::string& text) {
+  waitForInputsTaken();
   xdotool({"windowfocus", "--sync", window_});
   sent(codePoints(text));
   xdotool({"type", "--delay", "30", text});
 }
 
 void AppWindow::key(const std::string& keys) {
+  waitForInputsTaken();
   xdotool({"windowfocus", "--sync", window_});
   std::istringstream combos(keys);
   sent(std::distance(std::istream_iterator<std::string>(combos),

@@ -30,6 +30,13 @@ struct ControlInfo {
 // How long a wait on the app may take: generous, for a loaded 2-core machine where the app,
 // the X server and other test programs share the cores.
 inline constexpr std::chrono::seconds kAppWait{120};
+// Delayed work (timers apart) due this soon after the app came to rest may still bring something
+// in (the settings' partner accounts show their "Permission required" alert half a second after
+// a refused connect): the rest wait lets it come, and the margin lets a loaded app run it.
+inline constexpr std::chrono::milliseconds kComingIn{750};
+inline constexpr std::chrono::milliseconds kComingInMargin{250};
+// A screen busy this long after an input keeps working on purpose (a replay, a pulsing hint).
+inline constexpr std::chrono::milliseconds kLoopAfter{1000};
 
 // A picture of the app's window (xwd), pixels as 0xRRGGBB.
 struct WindowGrab {
@@ -52,9 +59,9 @@ struct WindowGrab {
 // is another process); a wait that times out writes what it waited for and report() to stderr.
 //
 // While the app never rests (a GPX track replaying, a spinner waiting for a server) it writes a
-// "busy" line with its controls four times a second instead: waitForRestOrLoop accepts either, and
-// waitForControl / clickControl / dragOn / scrollOn find controls in either. waitForRest and
-// grabAtRest wait for true rest only.
+// "busy" line with its controls four times a second instead: waitForRestOrLoop accepts rest or
+// controls standing over two of them, and waitForControl / clickControl / dragOn / scrollOn find
+// controls in either. waitForRest and grabAtRest wait for true rest only.
 class AppWindow {
  public:
   // Starts the app with --home `home` and the extra arguments and environment entries.
@@ -83,14 +90,15 @@ class AppWindow {
   // Every traced screens line so far.
   std::vector<std::string> screenHistory();
 
-  // Waits for a rest line newer than the last input that counts every input sent.
+  // The one wait for the app at rest: a rest line newer than the last input that counts every
+  // input sent. Delayed work the app had due within kComingIn of that rest (an alert or a sheet
+  // on its way in) is waited out first, and a newer rest taken when it drew something.
   bool waitForRest(std::chrono::seconds timeout = kAppWait);
-  // The same, or a busy line newer than the last input (the app keeps working: a replay).
+  // The same on a screen that may never rest (a replay, a pulsing hint, a spinner waiting for a
+  // server): rest, or, once the app has been busy for kLoopAfter, two busy lines in a row after
+  // the last input whose controls (labels aside) stand where they stood, so a push or a slide has
+  // ended even though the screen keeps working.
   bool waitForRestOrLoop(std::chrono::seconds timeout = kAppWait);
-  // Rest after the last input, or, while the app keeps working, two busy lines in a row after it
-  // whose controls (labels aside) stand where they stood: a push or a slide has ended even though
-  // a replay goes on.
-  bool waitForSettled(std::chrono::seconds timeout = kAppWait);
   // waitForRest, then the window's picture; the picture must hold still over two grabs
   // (the pixels are checked, not waited for).
   std::optional<WindowGrab> grabAtRest();
@@ -130,6 +138,7 @@ class AppWindow {
   // Sideways wheel clicks (a tilted wheel, a touchpad's sideways swipe): positive shows what lies
   // to the right, negative what lies to the left.
   void scrollSideways(double x, double y, int clicks);
+  // Text and keys go once the app has taken every input before them (the click on a field).
   void type(const std::string& text);
   // An X key name: "Escape", "Tab", "Return", "BackSpace", "shift+Tab".
   void key(const std::string& keys);
@@ -152,6 +161,8 @@ class AppWindow {
  private:
   struct Mark {
     long frames = 0, seq = 0, inputs = 0, wakeUps = 0;
+    // Of a rest line: real seconds until the app's next delayed work, -1 for none.
+    double due = -1;
     std::string line;
   };
   // A rest or busy line with the controls listed after it.
@@ -168,6 +179,11 @@ class AppWindow {
   // Whether the newest block is a rest after the last input, or the control (when given), else
   // every control but the labels, stands in the two newest blocks after it.
   bool settledAfterInput(const std::optional<ControlInfo>& control) const;
+  // Waits until a rest or busy line counts every input sent.
+  bool waitForInputsTaken();
+  using Clock = std::chrono::steady_clock;
+  // Whether the newest rest has nothing due soon, or that was waited out (until `dueBy`).
+  bool nothingComingIn(std::optional<Clock::time_point>& dueBy) const;
   void sent(long inputs);
   bool waited(bool ok, const std::string& what);
   void xdotool(std::vector<std::string> args);

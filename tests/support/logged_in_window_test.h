@@ -1,7 +1,8 @@
 #pragma once
 
 // A window test of the built app on a home of a logged-in user (see seedLoggedInHome), with the
-// maker's server a double that knows nothing (404). Skipped where no window can run.
+// maker's server a double that knows nothing (404) unless the test teaches it more. Skipped where
+// no window can run or no app was built (the sanitizer builds of a test program alone).
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,30 @@ namespace kv::test {
 
 class LoggedInWindowTest : public ::testing::Test {
  protected:
+  // A fixture for a user who has not seen the Activity page's first-use prompts yet passes false.
+  explicit LoggedInWindowTest(bool activityPromptsSeen = true)
+      : activityPromptsSeen_(activityPromptsSeen) {}
+
   void SetUp() override {
     if (auto reason = AppWindow::unavailableReason(); !reason.empty())
       GTEST_SKIP() << reason;
     if (!std::filesystem::exists(AppProcess::executable()))
       GTEST_SKIP() << "no built app at " << AppProcess::executable();
     server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedLoggedInHome(home());
+    seedLoggedInHome(home(), activityPromptsSeen_);
   }
   std::filesystem::path home() const { return dir.path() / "home"; }
-  // The app started on the home, once its Activity page shows.
-  std::unique_ptr<AppWindow> start() {
-    auto app = std::make_unique<AppWindow>(home(), std::vector<std::string>{"--server",
-                                                                             server.url("")});
+  // The app started on the home against the server double, with more arguments and environment
+  // entries; its window not waited for.
+  std::unique_ptr<AppWindow> launch(std::vector<std::string> args = {},
+                                    std::vector<std::string> env = {}) {
+    args.insert(args.begin(), {"--server", server.url("")});
+    return std::make_unique<AppWindow>(home(), std::move(args), std::move(env));
+  }
+  // The same, once its Activity page shows.
+  std::unique_ptr<AppWindow> start(std::vector<std::string> args = {},
+                                   std::vector<std::string> env = {}) {
+    auto app = launch(std::move(args), std::move(env));
     EXPECT_TRUE(app->waitForWindow()) << app->process().errors();
     EXPECT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->report();
     return app;
@@ -39,6 +51,9 @@ class LoggedInWindowTest : public ::testing::Test {
 
   TempDir dir;
   ServerDouble server;
+
+ private:
+  bool activityPromptsSeen_;
 };
 
 }  // namespace kv::test

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "tests/support/app_window.h"
 
@@ -15,27 +13,9 @@ namespace kv::test {
 // the Activity page shows, so the app reports busy instead of rest: each step finds the control
 // it acts on by its label once the app has listed it at the same place twice.
 
-// The drawer button, then the drawer's row `row` (0 is the first under its header), clicked
-// once the drawer has slid in and its rows stand still.
-inline bool openDrawerRow(AppWindow& app, int row) {
-  if (!app.waitForSettled() || !app.clickControl("Menu", "bar-button") ||
-      !app.waitForScreen("VXDrawerViewController") || !app.waitForControl("Activity", "cell") ||
-      !app.waitForSettled())
-    return false;
-  std::vector<ControlInfo> rows;
-  for (const auto& c : app.controls())
-    if (c.kind == "cell")
-      rows.push_back(c);
-  std::sort(rows.begin(), rows.end(),
-            [](const ControlInfo& a, const ControlInfo& b) { return a.y < b.y; });
-  if (row < 0 || row >= static_cast<int>(rows.size()))
-    return false;
-  return app.clickControl(rows[static_cast<size_t>(row)].label, "cell");
-}
-
 // The start control at the bottom of the Activity page, listed and standing still.
 inline bool startControlRests(AppWindow& app) {
-  return app.waitForSettled() && app.waitForControl("Start", "button");
+  return app.waitForRestOrLoop() && app.waitForControl("Start", "button");
 }
 
 // After Start on a home whose first start offers live tracking: waits until the question's

@@ -19,7 +19,7 @@
 #include "platform/foundation/write_failures.h"
 #include "platform/secrets/secret_store.h"
 #include "src/database/core/vx_database.h"
-#include "tests/app/durability/stored_sessions.h"
+#include "tests/app/stored_sessions.h"
 #include "tests/app/test_tracks.h"
 #include "tests/support/app_process.h"
 #include "tests/support/full_disk_vfs.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/secrets/secret_store.h"
-#include "tests/support/app_process.h"
-#include "tests/app/durability/stored_sessions.h"
+#include "tests/app/stored_sessions.h"
 #include "tests/app/test_tracks.h"
+#include "tests/support/app_process.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
@@ -118,7 +118,7 @@ TEST(KillLoop, ARecordingKilledAtRandomInstantsLosesOnlyTheSecondsSinceTheLastSa
   const StoredHome referenceStore = readStoredHome(referenceHome);
   ASSERT_EQ(referenceStore.sessions.size(), 2u);
   const StoredSession reference = referenceStore.sessions.front();
-  ASSERT_EQ(reference.kilometres.size(), 1u);
+  ASSERT_EQ(reference.kilometres().size(), 1u);
   // The stop starts where the first trace file is written.
   constexpr const char* kStopMark = "_trace.bin";
   long total = 0, stopStart = 0;
@@ -235,8 +235,8 @@ TEST(KillLoop, ARecordingKilledAtRandomInstantsLosesOnlyTheSecondsSinceTheLastSa
     EXPECT_NEAR(s.speeds.inFile, reference.speeds.inFile, kLostFixes * k + 1);
     EXPECT_NEAR(s.duration, reference.duration, (kLostSeconds * k + 2) * 1000);
     EXPECT_NEAR(s.distance, reference.distance, metresPerSecond * kLostSeconds * k + 5);
-    ASSERT_EQ(s.kilometres.size(), reference.kilometres.size());
-    EXPECT_NEAR(s.kilometres[0], reference.kilometres[0], kLostSeconds * k + 2);
+    ASSERT_EQ(s.kilometres().size(), reference.kilometres().size());
+    EXPECT_NEAR(s.kilometres()[0], reference.kilometres()[0], kLostSeconds * k + 2);
     ++compared;
   }
   EXPECT_GT(compared, 0);

@@ -15,9 +15,9 @@
 #include "platform/secrets/secret_store.h"
 #include "src/database/core/vx_database.h"
 #include "src/session/vx_session_constants.h"
-#include "tests/support/app_process.h"
-#include "tests/app/durability/stored_sessions.h"
+#include "tests/app/stored_sessions.h"
 #include "tests/app/test_tracks.h"
+#include "tests/support/app_process.h"
 #include "tests/support/commit_points_vfs.h"
 #include "tests/support/elevation_tile_maker.h"
 #include "tests/support/recording_secret_store.h"
@@ -98,7 +98,7 @@ TEST(StopCutShort, AtEveryStepTheNextStartEndsTheSessionAsTheUncutStop) {
   ASSERT_GT(uncut.elevations.inFile, 0);
   ASSERT_GT(uncut.speeds.inFile, 0);
   ASSERT_GT(uncut.heartRates.inFile, 0);
-  ASSERT_FALSE(uncut.kilometres.empty());
+  ASSERT_FALSE(uncut.kilometres().empty());
   // The heart-rate, speed, location and session stores at least, before and after each commit.
   ASSERT_GE(copies.size(), 10u);
   const StoredSession atStop = *readStoredHome(copies.front()).find(uncut.id);
@@ -147,7 +147,7 @@ TEST(StopCutShort, AtEveryStepTheNextStartEndsTheSessionAsTheUncutStop) {
       expectSameSeries(after->heartRates, uncut.heartRates, "heart rates");
       EXPECT_EQ(after->duration, uncut.duration);
       EXPECT_FLOAT_EQ(after->distance, uncut.distance);
-      EXPECT_EQ(after->kilometres, uncut.kilometres);
+      EXPECT_EQ(after->kilometres(), uncut.kilometres());
     } else {
       // Stopped at once on the restart: what the last save before the stop held (saves come
       // every 6 s of the clock's whole seconds, so 7 s at most are lost, 4 fixes), and the end
@@ -160,9 +160,9 @@ TEST(StopCutShort, AtEveryStepTheNextStartEndsTheSessionAsTheUncutStop) {
       EXPECT_NEAR(after->heartRates.inFile, uncut.heartRates.inFile, 2 * kLostSeconds);
       EXPECT_NEAR(after->duration, uncut.duration, kLostSeconds * 1000);
       EXPECT_NEAR(after->distance, uncut.distance, metresPerSecond * kLostSeconds + 5);
-      ASSERT_EQ(after->kilometres.size(), uncut.kilometres.size());
-      for (size_t k = 0; k < uncut.kilometres.size(); ++k)
-        EXPECT_NEAR(after->kilometres[k], uncut.kilometres[k], kLostSeconds) << "km " << k + 1;
+      ASSERT_EQ(after->kilometres().size(), uncut.kilometres().size());
+      for (size_t k = 0; k < uncut.kilometres().size(); ++k)
+        EXPECT_NEAR(after->kilometres()[k], uncut.kilometres()[k], kLostSeconds) << "km " << k + 1;
     }
   }
   EXPECT_GT(resumed, 0);

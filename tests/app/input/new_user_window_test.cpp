@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "tests/app/input/input_steps.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
 #include "tests/support/store_query.h"
@@ -72,9 +71,9 @@ class NewUserWindowTest : public ::testing::Test {
   if (auto pressed = press(app, field, "text-field"); !pressed)
     return pressed;
   app.type(text);
-  return settled(app) ? ::testing::AssertionSuccess()
-                      : ::testing::AssertionFailure() << "typing into " << field << "\n"
-                                                      << app.report();
+  return app.waitForRestOrLoop() ? ::testing::AssertionSuccess()
+                                 : ::testing::AssertionFailure() << "typing into " << field << "\n"
+                                                                 << app.report();
 }
 
 // The tour's title shown at rest: the widest label wholly in the window.
@@ -132,11 +131,11 @@ TEST_F(NewUserWindowTest, RegistersThroughTheFormAndKeepsAnEditedProfile) {
     ASSERT_TRUE(reached(app, "VXParallaxScrollViewController"));
     // The tour's pages, swiped through to its end, the start screen.
     for (int page = 0; page < 8 && !app.control("Join now", "button"); ++page) {
-      auto window = (settled(app) ? app.grab() : std::nullopt);
+      auto window = (app.waitForRestOrLoop() ? app.grab() : std::nullopt);
       ASSERT_TRUE(window) << app.report();
       app.drag(window->width * 0.9, window->height / 2.0, window->width * 0.1,
                window->height / 2.0);
-      ASSERT_TRUE(settled(app)) << app.report();
+      ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     }
     ASSERT_TRUE(press(app, "Join now", "button"));
     ASSERT_TRUE(reached(app, "VXLoginRegisterViewController"));
@@ -165,7 +164,7 @@ TEST_F(NewUserWindowTest, RegistersThroughTheFormAndKeepsAnEditedProfile) {
     auto wheels = app.control("Birth Date", "picker");
     ASSERT_TRUE(wheels);
     app.scroll(wheels->x + wheels->width * 0.85, wheels->centerY(), 3);
-    ASSERT_TRUE(settled(app)) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
 
     keepWalkthroughPicture(app, "new-user-1-form");
     ASSERT_TRUE(press(app, "Join", "bar-button"));
@@ -181,7 +180,7 @@ TEST_F(NewUserWindowTest, RegistersThroughTheFormAndKeepsAnEditedProfile) {
       else if (app.control("Done", "bar-button"))
         ASSERT_TRUE(press(app, "Done", "bar-button"));
       else
-        ASSERT_TRUE(settled(app)) << app.report();
+        ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     }
     ASSERT_TRUE(reached(app, "VXMainPageViewController"));
     const platform::Value sent = sentRegistration()["userData"];

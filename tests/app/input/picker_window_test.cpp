@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "src/framework/units/vx_unit_converter.h"
-#include "tests/app/input/input_steps.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
 #include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {

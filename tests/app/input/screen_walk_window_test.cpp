@@ -28,13 +28,13 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/image_io.h"
 #include "platform/social/social_request.h"
-#include "tests/app/input/input_steps.h"
 #include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
 #include "tests/support/oauth1_server_double.h"
 #include "tests/support/server_double.h"
 #include "tests/support/store_query.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -247,7 +247,8 @@ class ScreenWalkWindowTest : public ::testing::Test {
     // The desktop's mail program (xdg-email): it notes each mail it is handed, as the browser.
     const fs::path mailer = dir.path() / "bin" / "xdg-email";
     ASSERT_TRUE(platform::writeFileAtomically(
-        mailer.string(), "#!/bin/sh\nprintf 'mail %s\\n' \"$*\" >> '" + browserLog().string() + "'\n"));
+        mailer.string(),
+        "#!/bin/sh\nprintf 'mail %s\\n' \"$*\" >> '" + browserLog().string() + "'\n"));
     fs::permissions(mailer, fs::perms::owner_all);
   }
   fs::path browserLog() const { return dir.path() / "browser.log"; }
@@ -406,7 +407,7 @@ class ScreenWalkWindowTest : public ::testing::Test {
         }
         continue;
       }
-      auto before = (settled(app) ? app.grab() : std::nullopt);
+      auto before = (app.waitForRestOrLoop() ? app.grab() : std::nullopt);
       ASSERT_TRUE(before) << app.report();
       const auto stored = storeState(home());
       const auto pages = browserPages();
@@ -419,7 +420,7 @@ class ScreenWalkWindowTest : public ::testing::Test {
       pressedHere.push_back(control);
       pressed.push_back(control.kind + " \"" + control.label + "\" (level " +
                         std::to_string(level) + ", " + secondsSinceStart() + ")");
-      auto after = (settled(app) ? app.grab() : std::nullopt);
+      auto after = (app.waitForRestOrLoop() ? app.grab() : std::nullopt);
       ASSERT_TRUE(after) << app.report();
       if (const char* keep = std::getenv("KV_WALKTHROUGH_PICTURES"); keep && *keep) {
         const std::string name = std::to_string(pressed.size()) + "-" + control.label;
@@ -569,14 +570,14 @@ class ScreenWalkWindowTest : public ::testing::Test {
       }
       const ControlInfo& choice = end.choices[turn];
       ASSERT_TRUE(press(app, row->label, row->kind));
-      ASSERT_TRUE(app.waitUntil([&] { return app.screens() == end.screen; },
-                                std::chrono::seconds(10)))
+      ASSERT_TRUE(
+          app.waitUntil([&] { return app.screens() == end.screen; }, std::chrono::seconds(10)))
           << "the row does not open the workout overview again\n"
           << app.report();
       ASSERT_TRUE(press(app, choice.label, choice.kind));
       pressed.push_back(choice.kind + " \"" + choice.label + "\" (level " +
                         std::to_string(end.level) + ", again, " + secondsSinceStart() + ")");
-      ASSERT_TRUE(settled(app)) << app.report();
+      ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
       const auto atPage = [&] {
         return app.screens() == page || sameScreenOtherState(app.screens(), page);
       };
@@ -614,17 +615,17 @@ class ScreenWalkWindowTest : public ::testing::Test {
     // The running search shows the stop control where the start control was.
     const auto stopShown = [&] {
       return std::ranges::any_of(app.controls(), [&](const ControlInfo& c) {
-        return c.label == stop && c.kind == control.kind && c.x == control.x &&
-               c.y == control.y && c.width == control.width && c.height == control.height;
+        return c.label == stop && c.kind == control.kind && c.x == control.x && c.y == control.y &&
+               c.width == control.width && c.height == control.height;
       });
     };
     app.click(control.centerX(), control.centerY());
     if (!app.waitUntil(stopShown, std::chrono::seconds(10)))
-      return ::testing::AssertionFailure() << "\"" << control.label << "\" shows no search that \""
-                                           << stop << "\" stops\n"
-                                           << app.report();
+      return ::testing::AssertionFailure()
+             << "\"" << control.label << "\" shows no search that \"" << stop << "\" stops\n"
+             << app.report();
     app.click(control.centerX(), control.centerY());
-    if (!settled(app))
+    if (!app.waitForRestOrLoop())
       return ::testing::AssertionFailure() << "no rest after \"" << stop << "\"\n" << app.report();
     if (!app.control(control.label, control.kind))
       return ::testing::AssertionFailure() << "\"" << stop << "\" does not end the search\n"
@@ -892,7 +893,7 @@ bool fileUnder(const fs::path& home, const std::string& name) {
   if (!app.waitForControl(photo, "image"))
     return ::testing::AssertionFailure() << "the chooser does not list " << photo << "\n"
                                          << app.report();
-  if (!settled(app))
+  if (!app.waitForRestOrLoop())
     return ::testing::AssertionFailure() << "no rest in the chooser\n" << app.report();
   return ::testing::AssertionSuccess();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/indicators.h"
@@ -150,6 +151,43 @@ TEST_F(RestTraceTest, AnInputThatChangesNothingStillEndsInANewRestLineThatCounts
   EXPECT_EQ(field(after.back(), 0), field(rests.back(), 0)) << "nothing drawn";
 }
 
+// A screen that brings an alert in half a second after a step: the rest line before it says when
+// that is due, so a window test waits it out before its next click. Timers do not count.
+TEST_F(RestTraceTest, ARestLineSaysWhenTheNextDelayedWorkIsDue) {
+  host_->step();
+  traceInput();
+  host_->step();
+  auto idle = heads("rest ");
+  ASSERT_FALSE(idle.empty());
+  const auto due = [](const std::string& line) {
+    std::istringstream in(line);
+    std::string word;
+    long skipped = 0;
+    double seconds = 0;
+    in >> word >> skipped >> skipped >> skipped >> skipped >> seconds;
+    return seconds;
+  };
+  EXPECT_EQ(due(idle.back()), -1) << idle.back();
+
+  // A timer (a list's indicators fading) is no delayed work.
+  auto timer = RunLoop::main().scheduleTimer(0.3, false, [](Timer&) {});
+  traceInput();
+  host_->step();
+  auto timed = heads("rest ");
+  ASSERT_EQ(timed.size(), idle.size() + 1);
+  EXPECT_EQ(due(timed.back()), -1) << timed.back();
+  timer->invalidate();
+
+  bool ran = false;
+  DispatchQueue::main()->after(0.5, [&] { ran = true; });
+  traceInput();
+  host_->step();
+  auto waiting = heads("rest ");
+  ASSERT_EQ(waiting.size(), timed.size() + 1);
+  EXPECT_NEAR(due(waiting.back()), 0.5, 0.001) << waiting.back();
+  run(0.6);
+  EXPECT_TRUE(ran);
+}
 TEST_F(RestTraceTest, ListsTheControlsInSightWithKindFrameStateAndLabel) {
   auto save = Button::buttonWithType(ButtonType::System);
   save->setTitle("Save", kControlStateNormal);

@@ -11,10 +11,8 @@
 
 #include "platform/foundation/property_list.h"
 #include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/reference_picture.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
 #include "tests/support/window_walkthrough.h"
 
@@ -37,26 +35,17 @@ platform::Value activityWindowSetting(const std::filesystem::path& home, const s
   return {};
 }
 
-// The built app on a home of its own, against a server double that knows no request.
-class ActivityWindowTest : public ::testing::Test {
+// The built app on a logged-in user's home, against a server double that knows no request.
+class ActivityPageWindowTest : public LoggedInWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    // Builds of the test program alone (the sanitizer builds) have no app to start.
-    if (!std::filesystem::exists(AppProcess::executable()))
-      GTEST_SKIP() << "no built app at " << AppProcess::executable();
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  }
   // A logged-in user past the tour who used Cycling before: it stands second in the chooser's
   // recent list.
   void seedCyclingUser() {
-    seedLoggedInHome(home);
-    std::filesystem::create_directories(home / "Documents");
+    std::filesystem::create_directories(home() / "Documents");
     platform::Value recent = platform::Dictionary{};
     recent.set("recentlyUsedIndoorSportTypes", platform::Value::array({1, 3}));
     ASSERT_TRUE(platform::PropertyListSerialization::writePropertyListToFile(
-        recent, (home / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
+        recent, (home() / "Documents" / "sportTypeChooserRecentlyUsedSportTypes.plist").string()));
   }
   // The app's arguments: this server, the demo track as the position source.
   std::vector<std::string> onDemoTrack() const {
@@ -77,47 +66,11 @@ class ActivityWindowTest : public ::testing::Test {
     ASSERT_TRUE(app.waitForScreen("VXSessionSetupViewController")) << app.report();
     ASSERT_TRUE(app.waitForControl("Cycling", "cell")) << app.report();
   }
-
-  TempDir dir;
-  ServerDouble server;
-  const std::filesystem::path home = dir.path() / "home";
 };
 
-// A user who never opened the Activity page: the start-setup hint pulses over the bar's sport-type
-// button on the first opening until a tap on its text ends it; then the window comes to rest.
-TEST_F(ActivityWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed) {
-  seedLoggedInHome(home, /*activityPromptsSeen=*/false);
-
-  AppWindow app(home, {"--server", server.url("")});
-  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
-  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.report();
-  // The hint pulses around the bar's button: the app keeps drawing, so it never rests.
-  ASSERT_TRUE(app.waitForControl("Go, go, go!")) << app.report();
-  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
-  EXPECT_FALSE(app.waitForRest(std::chrono::seconds(3))) << "the hint does not pulse";
-  auto hint = app.control("Go, go, go!");
-  ASSERT_TRUE(hint) << app.report();
-  auto withHint = app.grab();
-  ASSERT_TRUE(withHint);
-
-  ASSERT_TRUE(app.clickControl("Go, go, go!")) << app.report();
-  auto rest = app.grabAtRest();
-  ASSERT_TRUE(rest) << "the window keeps changing after the hint was dismissed\n" << app.report();
-  EXPECT_FALSE(app.control("Go, go, go!")) << app.report();
-  EXPECT_TRUE(rest->differsIn(*withHint, static_cast<int>(hint->x), static_cast<int>(hint->y),
-                              static_cast<int>(hint->width), static_cast<int>(hint->height)));
-  // A tap on the text only dismisses: the main page stays.
-  EXPECT_TRUE(app.control("Start", "button")) << app.report();
-  EXPECT_EQ(app.screens().find("VXSessionSetupViewController VXSportTypeChooser"),
-            std::string::npos);
-
-  app.close();
-  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
-}
-
-TEST_F(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
+TEST_F(ActivityPageWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
   ASSERT_NO_FATAL_FAILURE(seedCyclingUser());
-  AppWindow app(home, onDemoTrack());
+  AppWindow app(home(), onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.report();
 
@@ -134,13 +87,13 @@ TEST_F(ActivityWindowTest, SetupPageChooserAndToggleInTheRealWindow) {
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
-  EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
-  EXPECT_FALSE(activityWindowSetting(home, "countdownOnStartEnabled").boolValue());
+  EXPECT_EQ(activityWindowSetting(home(), "currentSportType").integerValue(), 3);
+  EXPECT_FALSE(activityWindowSetting(home(), "countdownOnStartEnabled").boolValue());
 }
 
-TEST_F(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
+TEST_F(ActivityPageWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
   ASSERT_NO_FATAL_FAILURE(seedCyclingUser());
-  AppWindow app(home, onDemoTrack());
+  AppWindow app(home(), onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.screens();
 
@@ -161,15 +114,14 @@ TEST_F(ActivityWindowTest, StartFromTheSetupPageCountsDownThenRunsTheMainPage) {
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
-  EXPECT_EQ(activityWindowSetting(home, "currentSportType").integerValue(), 3);
+  EXPECT_EQ(activityWindowSetting(home(), "currentSportType").integerValue(), 3);
 }
 
 // Paused, the bar pulses between two blues, a step every 1.2 s, and the app rests between the
 // steps: a rest line after each frame, no busy line, a wake-up or two a step. Resume ends the
 // pulse and brings the logo back.
-TEST_F(ActivityWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
-  seedLoggedInHome(home);
-  AppWindow app(home, onDemoTrack());
+TEST_F(ActivityPageWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
+  AppWindow app(home(), onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.report();
   ASSERT_TRUE(startControlRests(app)) << app.report();
@@ -239,9 +191,8 @@ TEST_F(ActivityWindowTest, APausedSessionRestsBetweenThePulsesOfTheBar) {
 
 // A distance goal chosen on the setup page brings the goals tab; its header stands below the tab
 // strip that lies over the top of the pages, not under it.
-TEST_F(ActivityWindowTest, TheGoalHeaderStandsBelowTheTabStrip) {
-  seedLoggedInHome(home);
-  AppWindow app(home, onDemoTrack());
+TEST_F(ActivityPageWindowTest, TheGoalHeaderStandsBelowTheTabStrip) {
+  AppWindow app(home(), onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForControl("Start", "button")) << app.report();
   app.drag(187, 250, 187, 620);
@@ -272,15 +223,14 @@ TEST_F(ActivityWindowTest, TheGoalHeaderStandsBelowTheTabStrip) {
 
 // During a session the quick-settings tiles fill the tab down to the start control: no strip of
 // the grid's grey is left under them.
-TEST_F(ActivityWindowTest, QuickSettingsTilesReachTheStartControl) {
-  seedLoggedInHome(home);
-  AppWindow app(home, onDemoTrack());
+TEST_F(ActivityPageWindowTest, QuickSettingsTilesReachTheStartControl) {
+  AppWindow app(home(), onDemoTrack());
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(startControlRests(app)) << app.report();
   ASSERT_TRUE(startSessionLettingTheCountdownRun(app)) << app.report();
   ASSERT_TRUE(app.clickControl("Quick Settings", "button")) << app.report();
   ASSERT_TRUE(app.waitForControl("Voice Coach", "cell")) << app.report();
-  ASSERT_TRUE(app.waitForSettled()) << app.report();
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   const auto tab = app.control("Quick Settings", "button");
   const auto slider = app.control("Slide to Pause", "button");
   ASSERT_TRUE(tab && slider) << app.report();
@@ -297,7 +247,7 @@ TEST_F(ActivityWindowTest, QuickSettingsTilesReachTheStartControl) {
 
 // The arrow that shrinks the enlarged map is found by its label, in English and in German, and a
 // click on it brings the small map back.
-TEST_F(ActivityWindowTest, TheEnlargedMapsCloseArrowHasALabel) {
+TEST_F(ActivityPageWindowTest, TheEnlargedMapsCloseArrowHasALabel) {
   const struct {
     std::vector<std::string> env;
     const char* enlarge;
@@ -306,10 +256,9 @@ TEST_F(ActivityWindowTest, TheEnlargedMapsCloseArrowHasALabel) {
                    {{"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LANGUAGE=de"},
                     "Karte vergrößern",
                     "Karte verkleinern"}};
-  seedLoggedInHome(home);
   for (const auto& language : languages) {
     SCOPED_TRACE(language.shrink);
-    AppWindow app(home, onDemoTrack(), language.env);
+    AppWindow app(home(), onDemoTrack(), language.env);
     ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
     ASSERT_TRUE(app.clickControl(language.enlarge, "button")) << app.report();
     ASSERT_TRUE(app.waitForControl(language.shrink, "image")) << app.report();

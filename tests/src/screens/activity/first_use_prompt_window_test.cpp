@@ -1,5 +1,6 @@
-// The Activity page's first-use prompt in the built app's window: the dimmed page with its
-// demonstration and its Close. Escape closes it as Close does, and the page is the user's again.
+// The Activity page's first-use prompts in the built app's window: the start-setup hint of the
+// first opening, and the dimmed page with its demonstration and its Close on the next. Escape
+// closes it as Close does, and the page is the user's again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,47 +10,30 @@
 #include <vector>
 
 #include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
 
-class FirstUsePromptWindowTest : public ::testing::Test {
+// A user who has not seen the Activity page's prompts yet.
+class FirstUsePromptWindowTest : public LoggedInWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    if (!std::filesystem::exists(AppProcess::executable()))
-      GTEST_SKIP() << "no built app at " << AppProcess::executable();
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    // A user who has not seen the page's prompts yet.
-    seedLoggedInHome(home(), false);
-  }
-  std::filesystem::path home() const { return dir.path() / "home"; }
-  std::unique_ptr<AppWindow> start() {
-    return std::make_unique<AppWindow>(home(),
-                                       std::vector<std::string>{"--server", server.url("")});
-  }
-
-  TempDir dir;
-  ServerDouble server;
+  FirstUsePromptWindowTest() : LoggedInWindowTest(false) {}
 };
 
 // The first start shows a hint bubble at the setup button; the page's second opening (the next
 // start) the prompt that shows how to change the page's values, with its Close.
 TEST_F(FirstUsePromptWindowTest, EscapeClosesThePromptAsItsCloseDoes) {
   {
-    auto first = start();
+    auto first = launch();
     ASSERT_TRUE(first->waitForWindow()) << first->process().errors();
     ASSERT_TRUE(first->waitForScreen("VXMainPageViewController")) << first->report();
     ASSERT_TRUE(first->waitForRestOrLoop()) << first->report();
     first->close();
     ASSERT_EQ(first->waitForExit(), 0) << first->process().errors();
   }
-  auto app = start();
+  auto app = launch();
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->report();
   ASSERT_TRUE(app->waitForControl("Close", "button")) << app->report();
@@ -66,6 +50,36 @@ TEST_F(FirstUsePromptWindowTest, EscapeClosesThePromptAsItsCloseDoes) {
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
+}
+
+// A user who never opened the Activity page: the start-setup hint pulses over the bar's sport-type
+// button on the first opening until a tap on its text ends it; then the window comes to rest.
+TEST_F(FirstUsePromptWindowTest, FirstOpeningShowsTheStartSetupHintUntilItIsDismissed) {
+  AppWindow app(home(), {"--server", server.url("")});
+  ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
+  ASSERT_TRUE(app.waitForScreen("VXMainViewController")) << app.report();
+  // The hint pulses around the bar's button: the app keeps drawing, so it never rests.
+  ASSERT_TRUE(app.waitForControl("Go, go, go!")) << app.report();
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
+  EXPECT_FALSE(app.waitForRest(std::chrono::seconds(3))) << "the hint does not pulse";
+  auto hint = app.control("Go, go, go!");
+  ASSERT_TRUE(hint) << app.report();
+  auto withHint = app.grab();
+  ASSERT_TRUE(withHint);
+
+  ASSERT_TRUE(app.clickControl("Go, go, go!")) << app.report();
+  auto rest = app.grabAtRest();
+  ASSERT_TRUE(rest) << "the window keeps changing after the hint was dismissed\n" << app.report();
+  EXPECT_FALSE(app.control("Go, go, go!")) << app.report();
+  EXPECT_TRUE(rest->differsIn(*withHint, static_cast<int>(hint->x), static_cast<int>(hint->y),
+                              static_cast<int>(hint->width), static_cast<int>(hint->height)));
+  // A tap on the text only dismisses: the main page stays.
+  EXPECT_TRUE(app.control("Start", "button")) << app.report();
+  EXPECT_EQ(app.screens().find("VXSessionSetupViewController VXSportTypeChooser"),
+            std::string::npos);
+
+  app.close();
+  EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ class EntriesWalkthrough : public LoggedInWindowTest {
   // Clicks the text field showing `shown` and replaces what it holds (`shown` itself when
   // `holdsShown`, nothing when it shows its placeholder) by what is typed.
   // The field named `field`: `erase` characters taken from its end, then `text` typed.
-  static bool retype(AppWindow& app, const std::string& field, size_t erase,
+  static bool retype(AppWindow& app,
+                     const std::string& field,
+                     size_t erase,
                      const std::string& text) {
     if (!app.clickControl(field, "text-field"))
       return false;
@@ -67,7 +69,7 @@ class EntriesWalkthrough : public LoggedInWindowTest {
       app.key("BackSpace");
     if (!text.empty())
       app.type(text);
-    return settledOrBusy(app);
+    return app.waitForRestOrLoop();
   }
 };
 
@@ -81,14 +83,13 @@ TEST_F(EntriesWalkthrough, CancelledEntryAndProfileEditsAfterARestart) {
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
 
   // The first visit's hint at manual entry goes with a tap on it.
-  app->click(290, 110);
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(tapAwayHint(*app, "Manual entry")) << app->report();
   // What the stores hold once History has shown its sessions.
   const int recordsBefore = sessionRecordRows(home());
   // A manual entry: its duration turned, then Cancel.
   ASSERT_TRUE(app->clickControl("Add Session", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXManualActivityViewController")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   ASSERT_TRUE(app->scrollOn("Duration", -3, "picker")) << app->report();
   ASSERT_TRUE(app->clickControl("Cancel", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreenGone("VXManualActivityViewController")) << app->report();
@@ -110,7 +111,7 @@ TEST_F(EntriesWalkthrough, CancelledEntryAndProfileEditsAfterARestart) {
   EXPECT_TRUE(named) << "the alert names the last name: " << app->report();
   ASSERT_TRUE(app->clickControl("OK")) << app->report();
   ASSERT_TRUE(app->waitUntil([&] {
-    return settledOrBusy(*app) && !app->control("Some changes were not saved");
+    return app->waitForRestOrLoop() && !app->control("Some changes were not saved");
   })) << app->report();
 
   app->close();
@@ -143,8 +144,7 @@ TEST_F(EntriesWalkthrough, ANotesLastKeyIsKeptHoweverThePageIsLeft) {
   ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
   // The first visit's hint at manual entry goes with a tap on it.
-  app->click(290, 110);
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(tapAwayHint(*app, "Manual entry")) << app->report();
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
     std::vector<ControlInfo> rows;
@@ -155,11 +155,11 @@ TEST_F(EntriesWalkthrough, ANotesLastKeyIsKeptHoweverThePageIsLeft) {
     ASSERT_GT(rows.size(), way.row) << app->report();
     app->click(rows[way.row].centerX(), rows[way.row].centerY());
     ASSERT_TRUE(app->waitForScreen("VXSessionDetailMainViewController")) << app->report();
-    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
     ASSERT_TRUE(app->clickControl("Pictures", "button")) << app->report();
-    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
     ASSERT_TRUE(app->clickControl("Note", "text-view")) << app->report();
-    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
     app->key("End");
     app->type(way.typed);
     if (way.name == "Quit") {
@@ -180,11 +180,11 @@ TEST_F(EntriesWalkthrough, ANotesLastKeyIsKeptHoweverThePageIsLeft) {
       auto tab = app->control(way.name);
       ASSERT_TRUE(tab) << app->report();
       app->click(tab->centerX(), tab->centerY());
-      ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+      ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
       ASSERT_TRUE(app->clickControl("Back", "bar-button")) << app->report();
     }
     ASSERT_TRUE(app->waitForScreenGone("VXSessionDetailMainViewController")) << app->report();
-    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   }
 
   app = start();

@@ -80,8 +80,6 @@ class FinishedSessionWalkthrough : public ::testing::Test {
       out += r.method + " " + r.path + " " + r.body.substr(0, 400) + "\n";
     return out;
   }
-  // Waits until the window settles after an input.
-  static void settled(AppWindow& app) { ASSERT_TRUE(app.waitForSettled()) << app.report(); }
 
   TempDir dir;
   ServerDouble server;
@@ -108,7 +106,7 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   ASSERT_TRUE(app.waitForScreen("VXAfterSessionViewController")) << app.report();
   keep(app, "0-after-session");
   ASSERT_TRUE(app.clickControl("Good", "button")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   const auto preset = queryStore(home(), "VXCoreDataAdditionalSessionInfo",
                                  "SELECT IFNULL(weather, 0) FROM VXCoreDataAdditionalSessionInfo "
                                  "ORDER BY Z_PK DESC LIMIT 1");
@@ -122,7 +120,7 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   // The wheel's band lies across its middle; a row is 44 points.
   const auto wheel = app.control("Weather", "picker");
   app.click(wheel->centerX(), wheel->centerY() + (shown < 5 ? 44 : -44));
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   keep(app, "2-weather-picked");
 
   // Done stores and uploads; Close on the share screen leads to History.
@@ -157,15 +155,15 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   // Every tab: pictures, splits and graphs, heart rate (its promotion: no monitor yet).
   ASSERT_TRUE(app.clickControl("Pictures", "button")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXSessionDetailAdditionalInfoViewController")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   keep(app, "6-pictures");
   ASSERT_TRUE(app.clickControl("Splits and Graphs", "button")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXSessionDetailGraphViewController")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   keep(app, "7-splits");
   ASSERT_TRUE(app.clickControl("Heart Rate", "button")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXHeartRateUpsellingViewController")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   keep(app, "8-heart-rate");
 
   // On the pictures tab the feeling cell widens to its five choices; the last one is picked.
@@ -174,7 +172,7 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   ASSERT_TRUE(app.waitForControl("Injured", "button")) << app.report();
   keep(app, "9-feelings");
   ASSERT_TRUE(app.clickControl("Injured", "button")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   EXPECT_FALSE(app.control("Good", "button")) << app.report();
   keep(app, "10-feeling-picked");
   // Leaving the detail after a change uploads the session again, under its server id.
@@ -186,7 +184,7 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
       << requestPaths();
   // The first visit's manual-entry hint pulses until a tap dismisses it.
   ASSERT_TRUE(tapAwayHint(app, "Manual entry")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   keep(app, "11-history");
 
   // The session entered by hand (the last row) opens its own single page.
@@ -199,7 +197,7 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.report();
   ASSERT_TRUE(app.waitForScreenGone("VXHistoryViewController")) << app.report();
   ASSERT_TRUE(app.waitForScreen("VXSessionDetailManualViewController")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   keep(app, "12-manual");
 
   // Its feeling cell widens the same way; the second choice is picked, and leaving uploads it
@@ -209,7 +207,7 @@ TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail)
   ASSERT_TRUE(app.waitForControl("Good", "button")) << app.report();
   keep(app, "13-manual-feelings");
   ASSERT_TRUE(app.clickControl("Good", "button")) << app.report();
-  settled(app);
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   EXPECT_FALSE(app.control("So-so", "button")) << app.report();
   keep(app, "14-manual-feeling-picked");
   const std::int64_t manualId = 9000 + 1700000000000LL / 86400000LL % 1000;

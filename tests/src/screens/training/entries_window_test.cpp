@@ -19,8 +19,8 @@
 #include "tests/support/logged_in_window_test.h"
 #include "tests/support/recording_secret_store.h"
 #include "tests/support/store_query.h"
-#include "tests/support/window_walkthrough.h"
 #include "tests/support/window_session_steps.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -57,10 +57,11 @@ std::string quoted(const std::string& text) {
 
 // How many intervals the stored workout of that title holds; -1 when there is no such workout.
 int storedIntervals(const std::filesystem::path& home, const std::string& title) {
-  auto count = queryStore(
-      home, "VXDatabaseWorkout",
-      "SELECT (SELECT COUNT(*) FROM VXDatabaseWorkoutItem i WHERE i.workout = w.Z_PK) "
-      "FROM VXDatabaseWorkout w WHERE w.customTitle = " + quoted(title));
+  auto count =
+      queryStore(home, "VXDatabaseWorkout",
+                 "SELECT (SELECT COUNT(*) FROM VXDatabaseWorkoutItem i WHERE i.workout = w.Z_PK) "
+                 "FROM VXDatabaseWorkout w WHERE w.customTitle = " +
+                     quoted(title));
   return count ? std::stoi(*count) : -1;
 }
 
@@ -154,7 +155,7 @@ TEST_F(EntriesWindowTest, IntervalDistancesAtTheUnitBoundariesReadInTheirUnit) {
     keepWalkthroughPicture(app, "unit-boundaries-list-" + picture);
     ASSERT_TRUE(app.clickControl(intervals[0].workout, "cell")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXIntervalDetailViewController")) << app.report();
-    ASSERT_TRUE(settledOrBusy(app)) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     EXPECT_NE(rowText(app, "Distance").find(std::string(intervals[0].*shown) + "|"),
               std::string::npos)
         << app.report();
@@ -168,7 +169,7 @@ TEST_F(EntriesWindowTest, IntervalDistancesAtTheUnitBoundariesReadInTheirUnit) {
   ASSERT_TRUE(openDrawerSection(*app, "Settings")) << app->report();
   ASSERT_TRUE(app->clickControl("Units", "cell")) << app->report();
   ASSERT_TRUE(app->clickControl("km", "segmented")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   app->close();
   ASSERT_EQ(app->waitForExit(), 0) << app->process().errors();
 
@@ -181,10 +182,10 @@ TEST_F(EntriesWindowTest, IntervalDistancesAtTheUnitBoundariesReadInTheirUnit) {
 // How many workouts of the goal kind the store holds that the user added (`own`), or that came
 // with the app; and whether any own one was stored without its flag.
 int storedGoals(const std::filesystem::path& home, std::int64_t kind, bool own) {
-  auto count = queryStore(home, "VXDatabaseWorkout",
-                          "SELECT COUNT(*) FROM VXDatabaseWorkout WHERE workoutTypeEnum = " +
-                              std::to_string(kind) + " AND sessionObjectId IS NULL AND " +
-                              (own ? "isDefault = 0" : "isDefault = 1"));
+  auto count = queryStore(
+      home, "VXDatabaseWorkout",
+      "SELECT COUNT(*) FROM VXDatabaseWorkout WHERE workoutTypeEnum = " + std::to_string(kind) +
+          " AND sessionObjectId IS NULL AND " + (own ? "isDefault = 0" : "isDefault = 1"));
   return count ? std::stoi(*count) : -1;
 }
 int unflaggedGoals(const std::filesystem::path& home) {
@@ -196,22 +197,22 @@ int unflaggedGoals(const std::filesystem::path& home) {
 // The session setup (pulled down from the Activity page unless it shows) and its workout row,
 // which shows the chosen workout: the workout menu.
 bool openWorkoutMenu(AppWindow& app, const std::string& chosen) {
-  if (!settledOrBusy(app))
+  if (!app.waitForRestOrLoop())
     return false;
   if (!app.control(chosen, "cell")) {
     app.drag(187, 250, 187, 620);
-    if (!settledOrBusy(app))
+    if (!app.waitForRestOrLoop())
       return false;
   }
   return app.clickControl(chosen, "cell") && app.waitForScreen("VXWorkoutOverviewViewController") &&
-         settledOrBusy(app);
+         app.waitForRestOrLoop();
 }
 
 // Escape `times`, each once the screen has taken the last.
 void escape(AppWindow& app, int times) {
   for (int i = 0; i < times; ++i) {
     app.key("Escape");
-    settledOrBusy(app);
+    app.waitForRestOrLoop();
   }
 }
 
@@ -220,7 +221,7 @@ void escape(AppWindow& app, int times) {
 // chosen is the setup's workout.
 TEST_F(EntriesWindowTest, OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
   struct Kind {
-    const char* menuRow;   // on the goal chooser, or on the workout menu for the pace
+    const char* menuRow;  // on the goal chooser, or on the workout menu for the pace
     bool fromGoalChooser;
     std::int64_t type;
   };
@@ -241,7 +242,7 @@ TEST_F(EntriesWindowTest, OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
     }
     ASSERT_TRUE(app->clickControl(kind.menuRow, "cell")) << app->report();
     ASSERT_TRUE(app->waitForScreen("VXWorkoutTypeListViewController")) << app->report();
-    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
     // A default of the kind, listed before anything is added.
     std::vector<std::string> before;
     for (const auto& c : app->controls())
@@ -262,7 +263,7 @@ TEST_F(EntriesWindowTest, OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
     for (const auto& wheels : pickers) {
       const double x = wheels.x + wheels.width / 6;
       app->scroll(x, wheels.centerY(), -2);
-      ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+      ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
     }
     keepWalkthroughPicture(*app, std::string("own-goal-") + kind.menuRow);
     auto done = app->control("Done", "button");
@@ -275,8 +276,9 @@ TEST_F(EntriesWindowTest, OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
     ASSERT_FALSE(title.empty()) << app->report();
     EXPECT_EQ(title.find("0.00"), std::string::npos) << "the wheel turned: " << app->report();
     ASSERT_TRUE(app->clickControl("Done", "button")) << app->report();
-    ASSERT_TRUE(app->waitUntil([&] { return settledOrBusy(*app) && !app->control("Done", "button"); }))
-        << app->report();
+    ASSERT_TRUE(app->waitUntil([&] {
+      return app->waitForRestOrLoop() && !app->control("Done", "button");
+    })) << app->report();
     ASSERT_TRUE(app->control(title, "cell")) << "the own goal stays listed: " << app->report();
     added.push_back(title);
     if (kind.type == 0) {
@@ -307,7 +309,7 @@ TEST_F(EntriesWindowTest, OwnGoalWorkoutsOfEveryKindStayBesideTheDefaults) {
     }
     ASSERT_TRUE(app->clickControl(kind.menuRow, "cell")) << app->report();
     ASSERT_TRUE(app->waitForScreen("VXWorkoutTypeListViewController")) << app->report();
-    ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+    ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
     EXPECT_TRUE(app->control(added[i], "cell")) << "own: " << app->report();
     EXPECT_TRUE(app->control(defaults[i], "cell")) << "default: " << app->report();
     escape(*app, kind.fromGoalChooser ? 3 : 2);

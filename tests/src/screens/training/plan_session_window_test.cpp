@@ -19,6 +19,7 @@
 #include "tests/src/screens/training/workout_window_steps.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
@@ -86,18 +87,13 @@ void addPlanToHome(const std::filesystem::path& home,
   platform::setAppHome({});
 }
 
+// The built app on a logged-in user's home, against a server double that knows no request.
+class PlanSessionWindowTest : public LoggedInWindowTest {};
+
 // From the drawer's Training Plans: "Select this training" takes the user to the Activity page's
 // session setup, which shows the chosen workout, and leaves the plan screens at their list.
-TEST(PlanSessionWindowTest, SelectThisTrainingFromTheSectionOpensTheSessionSetup) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  if (!std::filesystem::exists(AppProcess::executable()))
-    GTEST_SKIP() << "no built app at " << AppProcess::executable();
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+TEST_F(PlanSessionWindowTest, SelectThisTrainingFromTheSectionOpensTheSessionSetup) {
+  const auto home = this->home();
   const auto today = planDayFromNow(0);
   addPlanToHome(home, server.url("/icons/{image_width}x{image_height}.png"), today);
   AppWindow app(home, {"--server", server.url("")});
@@ -121,21 +117,13 @@ TEST(PlanSessionWindowTest, SelectThisTrainingFromTheSectionOpensTheSessionSetup
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
-TEST(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  if (!std::filesystem::exists(AppProcess::executable()))
-    GTEST_SKIP() << "no built app at " << AppProcess::executable();
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+TEST_F(PlanSessionWindowTest, APlanSessionEndsWithTheCongratulationAndItsShare) {
   // The plan session's share text, as the server writes it.
   server.post("/webapps/services/socialMedia/v2/trainingPlan",
               Reply::json(R"({"generalShareMessage":"completed Easy run of the plan 10K",)"
                           R"("twitter":{"message":"Easy run done #kestravon"},)"
                           R"("facebook":{"url":"https://www.kestravon.com/s/1","post":{}}})"));
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   const auto today = planDayFromNow(0);
   addPlanToHome(home, server.url("/icons/{image_width}x{image_height}.png"), today);
   const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";

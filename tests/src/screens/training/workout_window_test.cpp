@@ -10,6 +10,7 @@
 #include "tests/src/screens/training/workout_window_steps.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
@@ -19,16 +20,11 @@
 namespace kv::test {
 namespace {
 
-TEST(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  if (!std::filesystem::exists(AppProcess::executable()))
-    GTEST_SKIP() << "no built app at " << AppProcess::executable();
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+// The built app on a logged-in user's home, against a server double that knows no request.
+class WorkoutWindowTest : public LoggedInWindowTest {};
+
+TEST_F(WorkoutWindowTest, EveryMenuEntryOpensItsScreenAndAnIntervalWorkoutIsChosen) {
+  const auto home = this->home();
   const auto track = testDataDir().parent_path().parent_path() / "resources/tracks/demo.gpx";
   AppWindow app(home, {"--gpx", track.string(), "--server", server.url("")});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();

@@ -76,11 +76,11 @@ TEST_F(InviteWindowWalkthrough, InviteFriendsInSettingsShowsTheFriendPicker) {
   ASSERT_TRUE(openDrawerSection(*app, "Settings")) << app->report();
   ASSERT_TRUE(app->clickControl("Kestravon", "cell")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXSettingsKestravonViewController")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   ASSERT_TRUE(app->clickControl("Invite Friends", "cell")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXSInviteFriendsPickerViewController")) << app->report();
   ASSERT_TRUE(app->waitUntil([&] {
-    settledOrBusy(*app);
+    app->waitForRestOrLoop();
     return app->control("Ben Adler") && app->control("Cara Zeller");
   })) << app->report();
   keepWalkthroughPicture(*app, "invite-friend-picker");
@@ -98,7 +98,7 @@ TEST_F(InviteWindowWalkthrough, InviteFriendsInSettingsShowsTheFriendPicker) {
   keepWalkthroughPicture(*app, "invite-friend-ticked");
   ASSERT_TRUE(app->clickControl("Cara Zeller")) << app->report();
   ASSERT_TRUE(app->waitUntil([&] {
-    return settledOrBusy(*app) && !app->control("Invite (1)") && !app->control("Invite (0)");
+    return app->waitForRestOrLoop() && !app->control("Invite (1)") && !app->control("Invite (0)");
   })) << app->report();
   app->close();
   EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();

@@ -41,22 +41,21 @@ class ShareFailureWalkthrough : public ShareWindowTest {
     ASSERT_TRUE(session) << app.report();
     ASSERT_TRUE(app.clickControl(session->label, "cell")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.report();
-    ASSERT_TRUE(settledOrBusy(app)) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     ASSERT_TRUE(app.clickControl("Share", "bar-button")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXShareViewController")) << app.report();
-    ASSERT_TRUE(settledOrBusy(app)) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   }
 
   // Connect on the Twitter row finds the desktop's account and turns Share on.
   void connectTwitter(AppWindow& app) {
     ASSERT_TRUE(clickInRow(app, "Twitter", "Connect")) << app.report();
     ASSERT_TRUE(app.waitUntil([&] {
-      settledOrBusy(app);
+      app.waitForRestOrLoop();
       auto share = app.control("Share", "bar-button");
       return share && share->enabled && app.control("@anna_runs");
     })) << app.report();
   }
-
 };
 
 // The session is not on the server and the sync answers 503: Share ends in the sheet at once
@@ -81,8 +80,9 @@ TEST_F(ShareFailureWalkthrough, TryAgainAfterARefusedUploadUploadsOnceAndPostsOn
   ASSERT_TRUE(app->waitUntil([&] { return !share.tweets().empty(); }, std::chrono::seconds(90)))
       << share.requestPaths() << app->report();
   // Let the share end: its strip goes once the tweet is answered.
-  ASSERT_TRUE(app->waitUntil([&] { return settledOrBusy(*app) && !app->control("Try again now"); }))
-      << app->report();
+  ASSERT_TRUE(app->waitUntil([&] {
+    return app->waitForRestOrLoop() && !app->control("Try again now");
+  })) << app->report();
 
   EXPECT_EQ(share.tweets().size(), 1u) << share.requestPaths();
   // Each session went up once after the server came back.
@@ -120,21 +120,21 @@ TEST_F(ShareFailureWalkthrough, ConnectWithoutABrowserTellsTheAddressAndKeepsThe
   auto field = app->control("", "text-view");
   ASSERT_TRUE(field) << app->report();
   app->click(field->centerX(), field->centerY());
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   app->type(typed);
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
 
   ASSERT_TRUE(clickInRow(*app, "Facebook", "Connect")) << app->report();
-  ASSERT_TRUE(app->waitForControl("No Web Browser", "", std::chrono::seconds(30)))
-      << app->report();
+  ASSERT_TRUE(app->waitForControl("No Web Browser", "", std::chrono::seconds(30))) << app->report();
   bool address = false;
   for (const auto& c : app->controls())
     address = address || c.label.find("https://") != std::string::npos;
   EXPECT_TRUE(address) << "the address to open by hand: " << app->report();
   EXPECT_TRUE(app->control("Copy Address")) << app->report();
   ASSERT_TRUE(app->clickControl("OK")) << app->report();
-  ASSERT_TRUE(app->waitUntil([&] { return settledOrBusy(*app) && !app->control("No Web Browser"); }))
-      << app->report();
+  ASSERT_TRUE(app->waitUntil([&] {
+    return app->waitForRestOrLoop() && !app->control("No Web Browser");
+  })) << app->report();
 
   ASSERT_NO_FATAL_FAILURE(connectTwitter(*app));
   ASSERT_TRUE(app->clickControl("Share", "bar-button")) << app->report();

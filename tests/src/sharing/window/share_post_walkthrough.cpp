@@ -30,7 +30,7 @@ class SharePostWalkthrough : public ShareWindowTest {
         << share.requestPaths();
     ASSERT_TRUE(waitForShownShareText(app)) << app.report();
     ASSERT_TRUE(app.waitForControl("Twitter")) << app.report();
-    ASSERT_TRUE(app.waitForSettled()) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     auto before = app.grab();
     ASSERT_TRUE(before);
     keepWalkthroughPicture(app, "share-0-not-connected");
@@ -44,13 +44,12 @@ class SharePostWalkthrough : public ShareWindowTest {
       auto item = app.control("Share", "bar-button");
       return item && item->enabled;
     })) << app.report();
-    ASSERT_TRUE(app.waitForSettled()) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     auto connected = app.grab();
     ASSERT_TRUE(connected);
-    EXPECT_TRUE(connected->differsIn(*before, static_cast<int>(shareItem->x),
-                                     static_cast<int>(shareItem->y),
-                                     static_cast<int>(shareItem->width),
-                                     static_cast<int>(shareItem->height)))
+    EXPECT_TRUE(connected->differsIn(
+        *before, static_cast<int>(shareItem->x), static_cast<int>(shareItem->y),
+        static_cast<int>(shareItem->width), static_cast<int>(shareItem->height)))
         << "Share is drawn enabled: " << app.report();
     keepWalkthroughPicture(app, "share-1-connected");
     ASSERT_TRUE(app.clickControl("Share", "bar-button")) << app.report();
@@ -69,7 +68,6 @@ class SharePostWalkthrough : public ShareWindowTest {
     EXPECT_NE(status.find("kestravon"), std::string::npos) << status.substr(0, 300);
     EXPECT_NE(tweet.header("authorization").find("oauth_token=\"tw-token\""), std::string::npos);
   }
-
 };
 
 // A session recorded in the window: Done on the after-session screen offers the share; the
@@ -79,7 +77,7 @@ TEST_F(SharePostWalkthrough, AfterSessionShareReachesTwitter) {
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->process().errors();
   ASSERT_NO_FATAL_FAILURE(recordASession(*app));
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
 
   ASSERT_TRUE(app->clickControl("Done", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();
@@ -108,15 +106,15 @@ TEST_F(SharePostWalkthrough, PostingFromTheShareScreenKeepsTheAfterSessionNote) 
   ASSERT_TRUE(app->clickControl("Social Sharing", "cell")) << app->report();
   const std::string automatic = "Open share view automatically after activity";
   ASSERT_TRUE(app->clickControl(automatic, "switch")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   ASSERT_TRUE(app->clickControl("Back", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreenGone("VXSettingsSocialSharingViewController")) << app->report();
   ASSERT_TRUE(openDrawerSection(*app, "Activity")) << app->report();
   ASSERT_NO_FATAL_FAILURE(recordASession(*app));
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
 
   ASSERT_TRUE(app->clickControl("Note", "text-view")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   app->type(note);
   ASSERT_TRUE(app->clickControl("Share", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();
@@ -150,7 +148,7 @@ TEST_F(SharePostWalkthrough, HistorySessionShareReachesTwitter) {
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXMainPageViewController")) << app->screens();
   ASSERT_TRUE(startControlRests(*app));
-  ASSERT_TRUE(openDrawerRow(*app, 1)) << app->screens();
+  ASSERT_TRUE(openDrawerSection(*app, "History")) << app->screens();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->screens();
   ASSERT_TRUE(app->waitForScreenGone("VXDrawerViewController")) << app->screens();
   // The first visit's hint at manual entry goes with a tap on it.
@@ -161,7 +159,7 @@ TEST_F(SharePostWalkthrough, HistorySessionShareReachesTwitter) {
   ASSERT_TRUE(top) << app->report();
   ASSERT_TRUE(app->clickControl(top->label, "cell")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXSessionDetailMainViewController")) << app->screens();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   keepWalkthroughPicture(*app, "history-1-detail");
   ASSERT_TRUE(app->clickControl("Share", "bar-button")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXShareViewController")) << app->screens();

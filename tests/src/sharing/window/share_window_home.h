@@ -26,6 +26,7 @@
 #include "tests/src/session/sync_fixture.h"
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_walkthrough.h"
@@ -35,9 +36,9 @@ namespace kv::test {
 // The control labelled `label` in the same row as the one labelled `row` (the share screen has a
 // Connect button in the Facebook row and one in the Twitter row).
 inline std::optional<ControlInfo> controlInRow(AppWindow& app,
-                                        const std::string& row,
-                                        const std::string& label,
-                                        const std::string& kind = "") {
+                                               const std::string& row,
+                                               const std::string& label,
+                                               const std::string& kind = "") {
   const auto controls = app.controls();
   std::optional<ControlInfo> title;
   for (const auto& c : controls)
@@ -50,8 +51,8 @@ inline std::optional<ControlInfo> controlInRow(AppWindow& app,
     if (c.label != label || (!kind.empty() && c.kind != kind))
       continue;
     if (c.y <= title->centerY() && title->centerY() <= c.y + c.height * 2 &&
-        (!best || std::abs(c.centerY() - title->centerY()) <
-                      std::abs(best->centerY() - title->centerY())))
+        (!best ||
+         std::abs(c.centerY() - title->centerY()) < std::abs(best->centerY() - title->centerY())))
       best = c;
   }
   return best;
@@ -67,7 +68,7 @@ inline std::optional<ControlInfo> topCell(AppWindow& app) {
 }
 
 inline bool clickInRow(AppWindow& app, const std::string& row, const std::string& label) {
-  if (!app.waitUntil([&] { return settledOrBusy(app) && controlInRow(app, row, label); }))
+  if (!app.waitUntil([&] { return app.waitForRestOrLoop() && controlInRow(app, row, label); }))
     return false;
   const auto control = controlInRow(app, row, label);
   app.click(control->centerX(), control->centerY());
@@ -192,18 +193,15 @@ inline bool preferencesHold(const std::filesystem::path& home, const std::string
 // A window test of the built app on a home ready to share (see completeSeededHome), the desktop's
 // Twitter account connected and the maker's server and Twitter on the double. Skipped where no
 // window can run.
-class ShareWindowTest : public ::testing::Test {
+class ShareWindowTest : public LoggedInWindowTest {
  protected:
   void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    if (!std::filesystem::exists(AppProcess::executable()))
-      GTEST_SKIP() << "no built app at " << AppProcess::executable();
-    seedLoggedInHome(home());
+    LoggedInWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     completeSeededHome(home());
     addTwitterAccount(home(), share.server.url(""));
   }
-  std::filesystem::path home() const { return dir.path() / "home"; }
   // No keyring: the app keeps its secrets in the home's file, where the account is. The server
   // requests are signed, as the desktop build's are; so are the tweets.
   std::unique_ptr<AppWindow> start(std::vector<std::string> extraArgs = {},
@@ -215,7 +213,6 @@ class ShareWindowTest : public ::testing::Test {
     return std::make_unique<AppWindow>(home(), args, env);
   }
 
-  TempDir dir;
   ShareServer share;
 };
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
@@ -12,23 +13,21 @@
 namespace kv::test {
 namespace {
 
-TEST(SharingWindowTest, DrawerOpensTheNewsfeed) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+// The built app on a logged-in user's home, against a server double that knows no request unless
+// a test teaches it.
+class SharingWindowTest : public LoggedInWindowTest {};
+
+TEST_F(SharingWindowTest, DrawerOpensTheNewsfeed) {
   server.post("/mobile/login", Reply::text("ok").setCookie("portal=1; Path=/"));
   server.get("/in-app/*", Reply::text("<title>Friends</title>").withContentType("text/html"));
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   AppWindow app(home, {"--server", server.url("")});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
   ASSERT_TRUE(startControlRests(app));
 
-  // The drawer button, then Newsfeed: the fourth row under the header.
-  ASSERT_TRUE(openDrawerRow(app, 3)) << app.screens();
+  // The drawer button, then Newsfeed.
+  ASSERT_TRUE(openDrawerSection(app, "Newsfeed")) << app.screens();
   ASSERT_TRUE(app.waitForScreen("VXNewsfeedMainViewController")) << app.screens();
   ASSERT_TRUE(app.waitForScreenGone("VXDrawerViewController")) << app.screens();
   // The first tab's page comes from the server double; the stored user has no portal
@@ -38,7 +37,7 @@ TEST(SharingWindowTest, DrawerOpensTheNewsfeed) {
                 .empty();
   })) << app.process().errors();
   EXPECT_TRUE(server.requestsTo("/mobile/login").empty());
-  ASSERT_TRUE(settledOrBusy(app)) << app.report();
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
 
   app.close();
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
@@ -46,18 +45,12 @@ TEST(SharingWindowTest, DrawerOpensTheNewsfeed) {
 
 // The newsfeed's first page breaks off mid-answer: once the load has failed the bar shows its
 // reload button, drawn, and a click on it asks for the page again, which then loads.
-TEST(SharingWindowTest, TheReloadButtonAfterAFailedLoadAsksForThePageAgain) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+TEST_F(SharingWindowTest, TheReloadButtonAfterAFailedLoadAsksForThePageAgain) {
   const std::string page = "/in-app/iphone/kestravon/users/4711/newsfeed/me_and_my_friends";
   server.onSequence("GET", page,
                     {Reply::text(std::string(4000, 'x')).dropConnection(Reply::Drop::MidBody),
                      Reply::text("<title>Friends</title>").withContentType("text/html")});
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   AppWindow app(home, {"--server", server.url("")});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
@@ -95,19 +88,13 @@ TEST(SharingWindowTest, TheReloadButtonAfterAFailedLoadAsksForThePageAgain) {
 
 // The portal has nothing for the first tab yet (a page without a word), and the second tab's page
 // does not come: each tab says so instead of showing an empty page.
-TEST(SharingWindowTest, AnEmptyOrMissingNewsfeedPageSaysSo) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+TEST_F(SharingWindowTest, AnEmptyOrMissingNewsfeedPageSaysSo) {
   const std::string feed = "/in-app/iphone/kestravon/users/4711/newsfeed/";
   server.get(feed + "me_and_my_friends",
              Reply::text("<html><body><div></div></body></html>").withContentType("text/html"));
   server.get(feed + "around",
              Reply::text(std::string(4000, 'x')).dropConnection(Reply::Drop::MidBody));
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+  const auto home = this->home();
   AppWindow app(home, {"--server", server.url("")});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
@@ -127,19 +114,13 @@ TEST(SharingWindowTest, AnEmptyOrMissingNewsfeedPageSaysSo) {
 
 // A session recorded in the window, then Done on the after-session screen: the share screen
 // comes up and goes again with Close.
-TEST(SharingWindowTest, AfterSessionShareOpensTheShareScreen) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+TEST_F(SharingWindowTest, AfterSessionShareOpensTheShareScreen) {
+  const auto home = this->home();
   AppWindow app(home, {"--server", server.url(""), "--gpx-speed", "5"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
   ASSERT_NO_FATAL_FAILURE(recordASession(app));
-  ASSERT_TRUE(settledOrBusy(app)) << app.report();
+  ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
 
   // Done offers the share at once (the default): the share screen comes up in its place;
   // Close (the bar's left item) ends both on the way to History. Its preview spinner turns

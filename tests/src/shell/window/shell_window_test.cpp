@@ -12,31 +12,15 @@
 
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
-#include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/logged_in_window_test.h"
 
 namespace kv::test {
 namespace {
 
-class ShellWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedLoggedInHome(dir.path() / "home");
-  }
-  std::unique_ptr<AppWindow> start(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {"--server", server.url("")});
-    return std::make_unique<AppWindow>(dir.path() / "home", args);
-  }
-  TempDir dir;
-  ServerDouble server;
-};
+class ShellWindowTest : public LoggedInWindowTest {};
 
 TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
-  auto app = start();
+  auto app = launch();
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   // Activity's page in the drawer container.
   ASSERT_TRUE(app->waitForScreen("VXDrawer")) << app->process().errors();
@@ -79,7 +63,7 @@ TEST_F(ShellWindowTest, StoredUserReachesActivityTheDrawerAndHistory) {
 }
 
 TEST_F(ShellWindowTest, AHistoryLinkOpensHistoryOnceTheAppHasStarted) {
-  auto app = start({"--open-url", "com.kestravon.ios.pro://section.history"});
+  auto app = launch({"--open-url", "com.kestravon.ios.pro://section.history"});
   ASSERT_TRUE(app->waitForWindow()) << app->process().errors();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->process().errors();
   app->close();

@@ -12,10 +12,10 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/user_defaults.h"
-#include "tests/app/input/input_steps.h"
 #include "tests/support/app_window.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
@@ -160,8 +160,8 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
     if (auto r = press(app, texts().passwordPlaceholder, "text-field"); !r)
       return r;
     app.type("secret-pw-1");
-    return settled(app) ? ::testing::AssertionSuccess()
-                        : ::testing::AssertionFailure() << app.report();
+    return app.waitForRestOrLoop() ? ::testing::AssertionSuccess()
+                                   : ::testing::AssertionFailure() << app.report();
   }
   // Logs in, then the message the bubble says once the spinner has ended (the app rests). A
   // bubble from the last try covers the Log in button: the user retries with Return in the
@@ -238,8 +238,8 @@ class LoginFailuresWindowTest : public ::testing::TestWithParam<const LoginTexts
     // Three years back on the year wheel: past the 13-year rule.
     auto wheels = app.control(texts().birthDate, "picker");
     app.scroll(wheels->x + wheels->width * 0.85, wheels->centerY(), 3);
-    return settled(app) ? ::testing::AssertionSuccess()
-                        : ::testing::AssertionFailure() << app.report();
+    return app.waitForRestOrLoop() ? ::testing::AssertionSuccess()
+                                   : ::testing::AssertionFailure() << app.report();
   }
   // Join, then the alert that names the cause, closed with its button.
   ::testing::AssertionResult joinAndExpect(AppWindow& app, const std::string& message) {

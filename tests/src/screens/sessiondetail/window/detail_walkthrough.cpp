@@ -62,7 +62,7 @@ class DetailWindowTest : public LoggedInWindowTest {
     ASSERT_TRUE(openDrawerSection(app, "History")) << app.report();
     ASSERT_TRUE(app.waitForScreen("VXHistoryViewController")) << app.report();
     ASSERT_TRUE(tapAwayHint(app, "Manual entry")) << app.report();
-    ASSERT_TRUE(settledOrBusy(app)) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     std::vector<ControlInfo> rows;
     for (const auto& c : app.controls())
       if (c.kind == "cell" && c.y > 64)
@@ -72,7 +72,7 @@ class DetailWindowTest : public LoggedInWindowTest {
     app.click(rows[row].centerX(), rows[row].centerY());
     ASSERT_TRUE(app.waitForScreen("VXSessionDetailMainViewController")) << app.report();
     ASSERT_TRUE(app.waitForScreenGone("VXHistoryViewController")) << app.report();
-    ASSERT_TRUE(settledOrBusy(app)) << app.report();
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
   }
 };
 
@@ -119,7 +119,7 @@ TEST_F(DetailWindowTest, ANoteTypedWhileThePickerIsOpenIsDrawnAndKept) {
   ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
   ASSERT_TRUE(tapAwayHint(*app, "Manual entry")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   std::optional<ControlInfo> last;
   for (const auto& c : app->controls())
     if (c.kind == "cell" && (!last || c.y > last->y))
@@ -127,12 +127,12 @@ TEST_F(DetailWindowTest, ANoteTypedWhileThePickerIsOpenIsDrawnAndKept) {
   ASSERT_TRUE(last) << app->report();
   app->click(last->centerX(), last->centerY());
   ASSERT_TRUE(app->waitForScreen("VXSessionDetailManualViewController")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
 
   ASSERT_TRUE(app->clickControl("Weather", "cell")) << app->report();
   ASSERT_TRUE(app->waitForControl("Weather", "picker")) << app->report();
   ASSERT_TRUE(app->clickControl("Note", "text-view")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   EXPECT_FALSE(app->control("Weather", "picker")) << "the click closed the picker\n"
                                                   << app->report();
   app->type("Hill repeats");
@@ -150,7 +150,7 @@ TEST_F(DetailWindowTest, ANoteTypedWhileThePickerIsOpenIsDrawnAndKept) {
   app = start();
   ASSERT_TRUE(openDrawerSection(*app, "History")) << app->report();
   ASSERT_TRUE(app->waitForScreen("VXHistoryViewController")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   last.reset();
   for (const auto& c : app->controls())
     if (c.kind == "cell" && (!last || c.y > last->y))
@@ -158,7 +158,7 @@ TEST_F(DetailWindowTest, ANoteTypedWhileThePickerIsOpenIsDrawnAndKept) {
   ASSERT_TRUE(last) << app->report();
   app->click(last->centerX(), last->centerY());
   ASSERT_TRUE(app->waitForScreen("VXSessionDetailManualViewController")) << app->report();
-  ASSERT_TRUE(settledOrBusy(*app)) << app->report();
+  ASSERT_TRUE(app->waitForRestOrLoop()) << app->report();
   ASSERT_TRUE(app->scrollOn("Note", -5, "text-view")) << app->report();
   EXPECT_TRUE(app->waitForControl("Hill repeats", "label")) << app->report();
   app->close();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/app_window.h"
-#include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,16 +27,8 @@ inline bool switchLooksOn(const WindowGrab& grab, const ControlInfo& at) {
 
 // The built app in a window over a home with a stored logged-in user; its server is the double
 // (404 for anything not routed).
-class SettingsWindowFixture : public ::testing::Test {
+class SettingsWindowFixture : public LoggedInWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedLoggedInHome(home());
-  }
-  std::filesystem::path home() const { return dir.path() / "home"; }
-
   // Starts the app and opens Settings from the drawer (the item above More Apps at the bottom
   // of the menu); nullptr (with the failure recorded) when it does not get there.
   std::unique_ptr<AppWindow> openSettings(std::vector<std::string> args,
@@ -82,9 +74,6 @@ class SettingsWindowFixture : public ::testing::Test {
     app->close();
     EXPECT_EQ(app->waitForExit(), 0) << app->process().errors();
   }
-
-  TempDir dir;
-  ServerDouble server;
 };
 
 }  // namespace kv::test

@@ -1,4 +1,4 @@
-#include "tests/app/durability/stored_sessions.h"
+#include "tests/app/stored_sessions.h"
 
 #include <gtest/gtest.h>
 
@@ -38,21 +38,21 @@ StoredSeries seriesOf(std::uint64_t rows,
 }
 
 template <typename Trace>
-std::optional<platform::Data> bytesOf(const std::shared_ptr<Trace>& trace) {
+std::optional<platform::Data> storedTraceBytes(const std::shared_ptr<Trace>& trace) {
   return trace ? trace->traceData() : std::nullopt;
 }
 
-std::vector<std::int32_t> kilometresOf(const std::shared_ptr<VXDatabaseSession>& session) {
-  VXSplitCalculator calculator(1000.0f, VXSplitTypeDistance);
-  calculator.setEnableNotifications(false);
-  calculator.addCalculations({VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>()});
-  calculator.calculateSplitsForSession(session);
-  std::vector<std::int32_t> seconds;
-  for (const auto& item : calculator.model()->splitItems) {
-    if (item && item->splitDistance >= 999.5f)
-      seconds.push_back(item->splitDuration / 1000);
-  }
-  return seconds;
+std::vector<std::int32_t> kilometreSplitsOf(const std::shared_ptr<VXDatabaseSession>& session) {
+  auto calculator = std::make_shared<VXSplitCalculator>(1000.0f, VXSplitTypeDistance);
+  calculator->setEnableNotifications(false);
+  calculator->addCalculations({VXSplitCalculationClass::of<VXSpeedAndPaceSplitCalculation>()});
+  calculator->calculateSplitsForSession(session);
+  std::vector<std::int32_t> durations;
+  if (auto model = calculator->model())
+    for (const auto& item : model->splitItems)
+      if (item && item->splitDistance >= 999.5f)
+        durations.push_back(item->splitDuration);
+  return durations;
 }
 
 StoredSession storedSessionOf(const std::shared_ptr<VXDatabaseSession>& session,
@@ -61,22 +61,27 @@ StoredSession storedSessionOf(const std::shared_ptr<VXDatabaseSession>& session,
   s.id = session->objectId();
   s.ended = session->isCompleted();
   s.start = session->startUnixTimestamp();
+  s.end = session->endUnixTimestamp();
   s.duration = session->duration();
+  s.pause = session->pause();
   s.distance = session->distance();
   if (auto info = session->locationInfo()) {
+    s.elevationGain = info->elevationGain();
     s.locations = seriesOf(info->locationsCount(), info->locationTraceCount(),
-                           bytesOf(info->locationTrace()), VXTraceKind::Location);
+                           storedTraceBytes(info->locationTrace()), VXTraceKind::Location);
     s.elevations = seriesOf(info->elevationsCount(), info->elevationTraceCount(),
                             info->elevationTraceData(), VXTraceKind::Elevation);
   }
   if (auto info = session->speedInfo())
     s.speeds = seriesOf(info->speedsCount(), info->speedTraceCount(), info->speedTraceData(),
                         VXTraceKind::Speed);
-  if (auto info = session->heartRateInfo())
+  if (auto info = session->heartRateInfo()) {
+    s.averageHeartRate = info->avgHeartRate();
     s.heartRates = seriesOf(info->heartRatesCount(), info->heartRateTraceCount(),
-                            bytesOf(info->heartRateTrace()), VXTraceKind::HeartRate);
+                            storedTraceBytes(info->heartRateTrace()), VXTraceKind::HeartRate);
+  }
   if (withKilometres)
-    s.kilometres = kilometresOf(session);
+    s.kilometreSplits = kilometreSplitsOf(session);
   return s;
 }
 
@@ -90,6 +95,13 @@ std::string openSessionOf(const std::filesystem::path& home) {
 }
 
 }  // namespace
+
+std::vector<std::int32_t> StoredSession::kilometres() const {
+  std::vector<std::int32_t> seconds;
+  for (const auto ms : kilometreSplits)
+    seconds.push_back(ms / 1000);
+  return seconds;
+}
 
 const StoredSession* StoredHome::find(const std::string& id) const {
   auto it = std::find_if(sessions.begin(), sessions.end(),
@@ -121,6 +133,13 @@ StoredHome readStoredHome(const std::filesystem::path& home, bool withKilometres
   std::sort(result.sessions.begin(), result.sessions.end(),
             [](const StoredSession& a, const StoredSession& b) { return a.start < b.start; });
   return result;
+}
+
+std::optional<StoredSession> latestStoredSession(const std::filesystem::path& home) {
+  auto stored = readStoredHome(home);
+  if (stored.sessions.empty())
+    return std::nullopt;
+  return stored.sessions.back();
 }
 
 }  // namespace kv::test

@@ -8,6 +8,7 @@
 
 #include "tests/support/app_window.h"
 #include "tests/support/homes/logged_in_home.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
@@ -16,14 +17,11 @@
 namespace kv::test {
 namespace {
 
-TEST(ActivityWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
-  if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-    GTEST_SKIP() << reason;
-  TempDir dir;
-  ServerDouble server;
-  server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  const auto home = dir.path() / "home";
-  seedLoggedInHome(home);
+// The built app on a logged-in user's home, against a server double that knows no request.
+class SaveSessionWindowTest : public LoggedInWindowTest {};
+
+TEST_F(SaveSessionWindowTest, ASessionIsStartedPausedFinishedAndSaved) {
+  const auto home = this->home();
   ASSERT_EQ(storedSessionCount(home), 3);
   AppWindow app(home, {"--server", server.url(""), "--gpx-speed", "5"});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
