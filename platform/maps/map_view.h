@@ -25,6 +25,9 @@ class Label;
 namespace platform::maps {
 
 class MapView;
+class MapTileSet;
+struct MapTileJob;
+struct MapTileKey;
 
 // The map types, with the phone's values.
 enum MapType : int { kMapTypeStandard = 0, kMapTypeSatellite = 1, kMapTypeHybrid = 2 };
@@ -191,20 +194,6 @@ class MapView : public ui::View {
   void didMoveToWindow() override;
 
  private:
-  struct TileKey {
-    int z;
-    long x;
-    long y;
-    auto operator<=>(const TileKey&) const = default;
-  };
-  struct TileJob;
-  struct Tile {
-    std::shared_ptr<const graphics::Image> image;
-    unsigned version = 1;
-    unsigned drawnVersion = 0;
-    bool requested = false;
-    std::shared_ptr<TileJob> job;
-  };
   struct DrawGate;
   class TileLayer;
   struct Slot {
@@ -212,7 +201,7 @@ class MapView : public ui::View {
     OverlayPtr overlay;
     OverlayRendererPtr renderer;
     OverlayLevel level = OverlayLevel::AboveLabels;
-    std::map<TileKey, Tile> tiles;
+    std::unique_ptr<MapTileSet> tiles;
     std::shared_ptr<DrawGate> gate;
   };
   struct Animation;
@@ -253,14 +242,12 @@ class MapView : public ui::View {
   void invalidateSlot(std::uint64_t id, std::optional<MapRect> rect);
 
   int drawLevel() const;
-  std::vector<TileKey> visibleTiles(int level) const;
   bool requestVisibleTiles();
-  void queueTile(Slot& slot, TileKey key, Tile& tile);
+  void queueTile(Slot& slot, MapTileKey key, unsigned version, std::shared_ptr<MapTileJob> job);
   void tileDrawn(std::uint64_t slotId,
-                 TileKey key,
+                 MapTileKey key,
                  unsigned version,
                  std::shared_ptr<const graphics::Image> image);
-  void pruneTiles(Slot& slot, int level, const std::vector<TileKey>& visible);
 
   AnnotationViewPtr makeAnnotationView(const AnnotationPtr& annotation);
   void placeAnnotationViews();
