@@ -11,6 +11,7 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/maps/annotation.h"
+#include "platform/maps/map_viewport.h"
 #include "platform/maps/overlay_renderer.h"
 #include "platform/maps/tile_overlay.h"
 
@@ -120,7 +121,7 @@ class MapView : public ui::View {
   MapCamera camera() const;
   void setCamera(const MapCamera& camera, bool animated = false);
   // Screen points per map point, and the tile level it shows.
-  double zoomScale() const { return zoom_; }
+  double zoomScale() const { return viewport_.zoom(); }
   double tileLevel() const;
   // Ground metres across one point of the view's width; 0 while the view has
   // no width.
@@ -214,9 +215,6 @@ class MapView : public ui::View {
   void finishAnimation(bool jumpToEnd);
   void animationStep();
   void cameraChanged();
-  MapPoint clampCenter(MapPoint center, double zoom) const;
-  double clampZoom(double zoom) const;
-  std::optional<std::pair<MapPoint, double>> cameraForRegion(const CoordinateRegion& region) const;
   void reportWillChange(bool animated);
   void reportDidChange(bool animated);
 
@@ -264,11 +262,7 @@ class MapView : public ui::View {
   bool scrollEnabled_ = true;
   bool showsPointsOfInterest_ = true;
 
-  // Camera: the map point at the view's centre, screen points per map point,
-  // and the heading in degrees.
-  MapPoint center_;
-  double zoom_ = 0;
-  double heading_ = 0;
+  MapViewport viewport_;
   std::unique_ptr<Animation> animation_;
   std::shared_ptr<Timer> animationTimer_;
   int gestureChanges_ = 0;  // a gesture is under way

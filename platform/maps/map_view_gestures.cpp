@@ -146,9 +146,9 @@ bool MapView::gestureStep(int phase, const std::function<void()>& move) {
     if (animation_)
       finishAnimation(false);
     gestureChanges_ = 1;
-    gestureCenter_ = center_;
-    gestureZoom_ = zoom_;
-    gestureHeading_ = heading_;
+    gestureCenter_ = viewport_.center();
+    gestureZoom_ = viewport_.zoom();
+    gestureHeading_ = viewport_.heading();
     reportWillChange(false);
     return true;
   }
@@ -167,9 +167,10 @@ void MapView::panGesture(int phase, Point translation) {
     return;
   gestureStep(phase, [&] {
     if (std::isfinite(translation.x) && std::isfinite(translation.y)) {
-      Point d = rotateByHeading(translation, heading_);
-      applyCamera({gestureCenter_.x - d.x / zoom_, gestureCenter_.y - d.y / zoom_}, zoom_,
-                  heading_);
+      Point d = rotateByHeading(translation, viewport_.heading());
+      applyCamera(
+          {gestureCenter_.x - d.x / viewport_.zoom(), gestureCenter_.y - d.y / viewport_.zoom()},
+          viewport_.zoom(), viewport_.heading());
     }
   });
 }
@@ -180,7 +181,7 @@ void MapView::pinchGesture(int phase, double scale) {
   // About the view's centre: the centre stays, the zoom follows the fingers.
   gestureStep(phase, [&] {
     if (std::isfinite(scale) && scale > 0)
-      applyCamera(center_, gestureZoom_ * scale, heading_);
+      applyCamera(viewport_.center(), gestureZoom_ * scale, viewport_.heading());
   });
 }
 
@@ -190,7 +191,7 @@ void MapView::rotationGesture(int phase, double radians) {
   // The map turns with the fingers; the heading goes the other way.
   gestureStep(phase, [&] {
     if (std::isfinite(radians))
-      applyCamera(center_, zoom_,
+      applyCamera(viewport_.center(), viewport_.zoom(),
                   std::fmod(gestureHeading_ - radians * 180 / kMapPi + 720.0, 360.0));
   });
 }
@@ -199,10 +200,11 @@ void MapView::doubleTapAt(Point point) {
   if (!zoomEnabled_)
     return;
   // One level in, keeping the tapped place under the finger.
-  double zoom = clampZoom(zoom_ * 2);
+  double zoom = MapViewport::clampZoom(viewport_.zoom() * 2);
   MapPoint tapped = mapPointForPoint(point);
-  Point d = rotateByHeading({point.x - bounds().midX(), point.y - bounds().midY()}, heading_);
-  changeCamera({tapped.x - d.x / zoom, tapped.y - d.y / zoom}, zoom, heading_, true);
+  Point d =
+      rotateByHeading({point.x - bounds().midX(), point.y - bounds().midY()}, viewport_.heading());
+  changeCamera({tapped.x - d.x / zoom, tapped.y - d.y / zoom}, zoom, viewport_.heading(), true);
 }
 
 void MapView::tapAt(Point point) {

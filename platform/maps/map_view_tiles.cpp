@@ -36,7 +36,8 @@ Color backgroundForMapType(int type) {
 // Tiles.
 
 int MapView::drawLevel() const {
-  return std::clamp(int(std::lround(tileLevelForZoomScale(zoom_))), kMinimumLevel, kMaximumLevel);
+  return std::clamp(int(std::lround(tileLevelForZoomScale(viewport_.zoom()))), kMinimumLevel,
+                    kMaximumLevel);
 }
 
 bool MapView::requestVisibleTiles() {
@@ -145,7 +146,7 @@ void MapView::drawTiles(graphics::Context& ctx) {
   if (drawFromKeptPixels(ctx))
     return;
   redrawnParts_.push_back(bounds());
-  drawMap(ctx, center_);
+  drawMap(ctx, viewport_.center());
 }
 
 bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
@@ -157,20 +158,20 @@ bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
   const double s = m.a;
   const Rect b = bounds();
   auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
-  if (heading_ != 0 || m.b != 0 || m.c != 0 || m.d != s || !(s > 0) || !(zoom_ > 0) ||
-      !whole(s * b.minX() + m.tx) || !whole(s * b.minY() + m.ty) || !whole(s * b.width()) ||
-      !whole(s * b.height()))
+  if (viewport_.heading() != 0 || m.b != 0 || m.c != 0 || m.d != s || !(s > 0) ||
+      !(viewport_.zoom() > 0) || !whole(s * b.minX() + m.tx) || !whole(s * b.minY() + m.ty) ||
+      !whole(s * b.width()) || !whole(s * b.height()))
     return false;
   const int w = int(std::lround(s * b.width())), h = int(std::lround(s * b.height()));
   if (w <= 0 || h <= 0)
     return false;
-  const double perMapPoint = zoom_ * s;  // device pixels
+  const double perMapPoint = viewport_.zoom() * s;  // device pixels
   KeptPixels& k = kept_;
   long dx = 0, dy = 0;
-  bool anchored = k.scale == s && k.width == w && k.height == h && k.zoom == zoom_;
+  bool anchored = k.scale == s && k.width == w && k.height == h && k.zoom == viewport_.zoom();
   if (anchored) {
-    const double fx = (k.anchor.x - center_.x) * perMapPoint;
-    const double fy = (k.anchor.y - center_.y) * perMapPoint;
+    const double fx = (k.anchor.x - viewport_.center().x) * perMapPoint;
+    const double fy = (k.anchor.y - viewport_.center().y) * perMapPoint;
     anchored = std::abs(fx) < 1e9 && std::abs(fy) < 1e9;
     if (anchored) {
       dx = std::lround(fx);
@@ -184,8 +185,8 @@ bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
     k.scale = s;
     k.width = w;
     k.height = h;
-    k.zoom = zoom_;
-    k.anchor = center_;
+    k.zoom = viewport_.zoom();
+    k.anchor = viewport_.center();
     dx = dy = 0;
   }
   const MapPoint from{k.anchor.x - double(dx) / perMapPoint, k.anchor.y - double(dy) / perMapPoint};
@@ -268,10 +269,10 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
   ctx.fillRect(b);
   int level = drawLevel();
   auto keys = mapTileKeysInRect(visibleMapRect(), level);
-  double scale = zoom_ / zoomScaleForTileLevel(level);  // screen points per tile point
+  double scale = viewport_.zoom() / zoomScaleForTileLevel(level);  // screen points per tile point
   ctx.saveGState();
   ctx.translateCTM(b.midX(), b.midY());
-  ctx.rotateCTM(-heading_ * kMapPi / 180);
+  ctx.rotateCTM(-viewport_.heading() * kMapPi / 180);
   // Unturned, tiles lie on whole pixels: each is then copied rather than
   // resampled, and neighbours meet without a blended seam.
   graphics::AffineTransform ctm = ctx.getCTM();
@@ -291,8 +292,9 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
     for (const MapTileKey& key : keys) {
       const graphics::Image* image = slot->tiles->image(key);
       MapRect tile = mapRectForTile(key.z, key.x, key.y);
-      Rect rect((tile.minX() - center.x) * zoom_, (tile.minY() - center.y) * zoom_,
-                kMapTileSize * scale, kMapTileSize * scale);
+      Rect rect((tile.minX() - center.x) * viewport_.zoom(),
+                (tile.minY() - center.y) * viewport_.zoom(), kMapTileSize * scale,
+                kMapTileSize * scale);
       rect = snap(rect);
       if (image) {
         image->drawInRect(ctx, rect, graphics::BlendMode::Normal, alpha);
@@ -301,7 +303,8 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
       // Until it comes, the enclosing tile of the level above stands in.
       if (const graphics::Image* parent = slot->tiles->image({key.z - 1, key.x / 2, key.y / 2})) {
         MapRect ptile = mapRectForTile(key.z - 1, key.x / 2, key.y / 2);
-        Rect prect = snap(Rect((ptile.minX() - center.x) * zoom_, (ptile.minY() - center.y) * zoom_,
+        Rect prect = snap(Rect((ptile.minX() - center.x) * viewport_.zoom(),
+                               (ptile.minY() - center.y) * viewport_.zoom(),
                                kMapTileSize * scale * 2, kMapTileSize * scale * 2));
         ctx.saveGState();
         ctx.clipToRect(rect);
