@@ -11,6 +11,7 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/maps/annotation.h"
+#include "platform/maps/map_gesture_handler.h"
 #include "platform/maps/map_viewport.h"
 #include "platform/maps/overlay_renderer.h"
 #include "platform/maps/tile_overlay.h"
@@ -265,10 +266,7 @@ class MapView : public ui::View {
   MapViewport viewport_;
   std::unique_ptr<Animation> animation_;
   std::shared_ptr<Timer> animationTimer_;
-  int gestureChanges_ = 0;  // a gesture is under way
-  MapPoint gestureCenter_;
-  double gestureZoom_ = 0;
-  double gestureHeading_ = 0;
+  MapGestureHandler gesture_;
   std::shared_ptr<ui::GestureRecognizerDelegate> gestureDelegate_;
 
   std::unique_ptr<Slot> base_;  // base tiles from a template setting

@@ -145,18 +145,15 @@ bool MapView::gestureStep(int phase, const std::function<void()>& move) {
   if (phase == 0) {
     if (animation_)
       finishAnimation(false);
-    gestureChanges_ = 1;
-    gestureCenter_ = viewport_.center();
-    gestureZoom_ = viewport_.zoom();
-    gestureHeading_ = viewport_.heading();
+    gesture_.begin(viewport_);
     reportWillChange(false);
     return true;
   }
-  if (!gestureChanges_)
+  if (!gesture_.isUnderWay())
     return false;
   move();
   if (phase == 2) {
-    gestureChanges_ = 0;
+    gesture_.end();
     reportDidChange(false);
   }
   return true;
@@ -166,33 +163,26 @@ void MapView::panGesture(int phase, Point translation) {
   if (!scrollEnabled_)
     return;
   gestureStep(phase, [&] {
-    if (std::isfinite(translation.x) && std::isfinite(translation.y)) {
-      Point d = rotateByHeading(translation, viewport_.heading());
-      applyCamera(
-          {gestureCenter_.x - d.x / viewport_.zoom(), gestureCenter_.y - d.y / viewport_.zoom()},
-          viewport_.zoom(), viewport_.heading());
-    }
+    if (auto to = gesture_.pan(translation, viewport_))
+      applyCamera(to->center, to->zoom, to->heading);
   });
 }
 
 void MapView::pinchGesture(int phase, double scale) {
   if (!zoomEnabled_)
     return;
-  // About the view's centre: the centre stays, the zoom follows the fingers.
   gestureStep(phase, [&] {
-    if (std::isfinite(scale) && scale > 0)
-      applyCamera(viewport_.center(), gestureZoom_ * scale, viewport_.heading());
+    if (auto to = gesture_.pinch(scale, viewport_))
+      applyCamera(to->center, to->zoom, to->heading);
   });
 }
 
 void MapView::rotationGesture(int phase, double radians) {
   if (!rotateEnabled_)
     return;
-  // The map turns with the fingers; the heading goes the other way.
   gestureStep(phase, [&] {
-    if (std::isfinite(radians))
-      applyCamera(viewport_.center(), viewport_.zoom(),
-                  std::fmod(gestureHeading_ - radians * 180 / kMapPi + 720.0, 360.0));
+    if (auto to = gesture_.rotate(radians, viewport_))
+      applyCamera(to->center, to->zoom, to->heading);
   });
 }
 
