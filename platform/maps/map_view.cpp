@@ -23,10 +23,6 @@ using graphics::Color;
 
 namespace {
 
-// Zoom scales of the outermost and innermost levels.
-const double kMinZoom = std::exp2(MapView::kMinimumLevel - 20);
-const double kMaxZoom = std::exp2(MapView::kMaximumLevel - 20);
-
 double easeInOut(double t) {
   return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
 }
@@ -78,8 +74,8 @@ void MapView::setUp() {
 
   // The platform's default region: the whole width of the world at the
   // outermost level the view allows.
-  zoom_ = std::max(kMinZoom, bounds().width() > 0 ? bounds().width() / kMapWorldSize : kMinZoom);
-  center_ = clampCenter({kMapWorldSize / 2, kMapWorldSize / 2}, zoom_);
+  viewport_.set({kMapWorldSize / 2, kMapWorldSize / 2}, bounds().width() / kMapWorldSize, 0,
+                bounds().size);
 
   attribution_ = std::make_shared<ui::Label>();
   attribution_->setFont(graphics::Font::systemFontOfSize(9));
@@ -158,7 +154,7 @@ void MapView::layoutSubviews() {
     // A new size keeps the centre and the zoom; the notice goes back to its corner.
     laidOutSize_ = size;
     placeAttribution();
-    center_ = clampCenter(center_, zoom_ = clampZoom(zoom_));
+    viewport_.set(viewport_.center(), viewport_.zoom(), viewport_.heading(), size);
     setNeedsDisplay();
   }
   placeAnnotationViews();
@@ -225,117 +221,48 @@ bool MapView::isUserLocationVisible() const {
 
 // Camera.
 
-double MapView::clampZoom(double zoom) const {
-  if (!std::isfinite(zoom) || zoom <= 0)
-    return kMinZoom;
-  return std::clamp(zoom, kMinZoom, kMaxZoom);
-}
-
-MapPoint MapView::clampCenter(MapPoint center, double zoom) const {
-  if (!std::isfinite(center.x) || !std::isfinite(center.y))
-    return center_;
-  // The world does not wrap here: the view stays over it where it can.
-  auto clampAxis = [](double c, double half) {
-    if (2 * half >= kMapWorldSize)
-      return kMapWorldSize / 2;
-    return std::clamp(c, half, kMapWorldSize - half);
-  };
-  return {clampAxis(center.x, bounds().width() / zoom / 2),
-          clampAxis(center.y, bounds().height() / zoom / 2)};
-}
-
 MapRect MapView::visibleMapRect() const {
-  Size size = bounds().size;
-  if (!(zoom_ > 0))
-    return mapRectNull();
-  double hw = size.width / 2, hh = size.height / 2;
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (Point corner : {Point{-hw, -hh}, Point{hw, -hh}, Point{-hw, hh}, Point{hw, hh}}) {
-    Point m = rotateByHeading(corner, heading_);
-    x0 = std::min(x0, m.x);
-    x1 = std::max(x1, m.x);
-    y0 = std::min(y0, m.y);
-    y1 = std::max(y1, m.y);
-  }
-  return mapRectMake(center_.x + x0 / zoom_, center_.y + y0 / zoom_, (x1 - x0) / zoom_,
-                     (y1 - y0) / zoom_);
+  return viewport_.visibleMapRect(bounds().size);
 }
 
 MapRect MapView::mapRectThatFits(const MapRect& rect) const {
-  Size size = bounds().size;
-  if (mapRectIsNull(rect) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()) ||
-      size.width <= 0 || size.height <= 0)
-    return rect;
-  double w = std::max(rect.width(), 1e-9), h = std::max(rect.height(), 1e-9);
-  double zoom = clampZoom(std::min(size.width / w, size.height / h));
-  MapPoint c = clampCenter({rect.midX(), rect.midY()}, zoom);
-  return mapRectMake(c.x - size.width / zoom / 2, c.y - size.height / zoom / 2, size.width / zoom,
-                     size.height / zoom);
+  return viewport_.mapRectThatFits(rect, bounds().size);
 }
 
 void MapView::setVisibleMapRect(const MapRect& rect, bool animated) {
   if (mapRectIsNull(rect) || !std::isfinite(rect.minX()) || !std::isfinite(rect.minY()) ||
       !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
     return;  // not a place: ignored
-  Size size = bounds().size;
-  double zoom = zoom_;
-  if (size.width > 0 && size.height > 0)
-    zoom = clampZoom(std::min(size.width / std::max(rect.width(), 1e-9),
-                              size.height / std::max(rect.height(), 1e-9)));
-  changeCamera({rect.midX(), rect.midY()}, zoom, heading_, animated);
+  double zoom = viewport_.zoomToShow(rect.width(), rect.height(), bounds().size);
+  changeCamera({rect.midX(), rect.midY()}, zoom, viewport_.heading(), animated);
 }
 
 CoordinateRegion MapView::region() const {
   return coordinateRegionForMapRect(visibleMapRect());
 }
 
-std::optional<std::pair<MapPoint, double>> MapView::cameraForRegion(
-    const CoordinateRegion& region) const {
-  MapRect rect = mapRectForCoordinateRegion(region);
-  MapPoint center = mapPointForCoordinate(region.center);
-  if (mapRectIsNull(rect) || !std::isfinite(center.x) || !std::isfinite(center.y))
-    return std::nullopt;
-  // Centred on the region's centre, which Mercator puts a little off the
-  // middle of its rect, and showing all of the rect.
-  double halfHeight = std::max(center.y - rect.minY(), rect.maxY() - center.y);
-  Size size = bounds().size;
-  double zoom = zoom_;
-  if (size.width > 0 && size.height > 0)
-    zoom = clampZoom(std::min(size.width / std::max(rect.width(), 1e-9),
-                              size.height / std::max(2 * halfHeight, 1e-9)));
-  return std::pair{clampCenter(center, zoom), zoom};
-}
-
 void MapView::setRegion(const CoordinateRegion& region, bool animated) {
-  if (auto camera = cameraForRegion(region))
-    changeCamera(camera->first, camera->second, heading_, animated);
+  if (auto camera = viewport_.cameraForRegion(region, bounds().size))
+    changeCamera(camera->first, camera->second, viewport_.heading(), animated);
 }
 
 CoordinateRegion MapView::regionThatFits(const CoordinateRegion& region) const {
-  auto camera = cameraForRegion(region);
-  if (!camera)
-    return region;
-  Size size = bounds().size;
-  double zoom = camera->second;
-  MapPoint c = camera->first;
-  return coordinateRegionForMapRect(mapRectMake(c.x - size.width / zoom / 2,
-                                                c.y - size.height / zoom / 2, size.width / zoom,
-                                                size.height / zoom));
+  return viewport_.regionThatFits(region, bounds().size);
 }
 
 Coordinate2D MapView::centerCoordinate() const {
-  return coordinateForMapPoint(center_);
+  return coordinateForMapPoint(viewport_.center());
 }
 
 void MapView::setCenterCoordinate(Coordinate2D center, bool animated) {
   MapPoint p = mapPointForCoordinate(center);
   if (!std::isfinite(p.x) || !std::isfinite(p.y))
     return;
-  changeCamera(p, zoom_, heading_, animated);
+  changeCamera(p, viewport_.zoom(), viewport_.heading(), animated);
 }
 
 MapCamera MapView::camera() const {
-  return {centerCoordinate(), heading_};
+  return {centerCoordinate(), viewport_.heading()};
 }
 
 void MapView::setCamera(const MapCamera& camera, bool animated) {
@@ -345,19 +272,15 @@ void MapView::setCamera(const MapCamera& camera, bool animated) {
   double heading = std::fmod(camera.heading, 360.0);
   if (heading < 0)
     heading += 360;
-  changeCamera(p, zoom_, heading, animated);
+  changeCamera(p, viewport_.zoom(), heading, animated);
 }
 
 double MapView::tileLevel() const {
-  return tileLevelForZoomScale(zoom_);
+  return tileLevelForZoomScale(viewport_.zoom());
 }
 
 double MapView::metersPerPoint() const {
-  double width = bounds().width();
-  if (!(width > 0) || !(zoom_ > 0))
-    return 0;
-  MapRect r = visibleMapRect();
-  return metersBetweenMapPoints({r.minX(), r.midY()}, {r.maxX(), r.midY()}) / width;
+  return viewport_.metersPerPoint(bounds().size);
 }
 
 void MapView::reportWillChange(bool animated) {
@@ -371,16 +294,19 @@ void MapView::reportDidChange(bool animated) {
 }
 
 void MapView::changeCamera(MapPoint center, double zoom, double heading, bool animated) {
-  zoom = clampZoom(zoom);
-  center = clampCenter(center, zoom);
+  zoom = MapViewport::clampZoom(zoom);
+  center = viewport_.clampCenter(center, zoom, bounds().size);
   // A change under way ends where it is, reported, before the next begins.
   if (animation_)
     finishAnimation(false);
   // A map that follows its user moves a few points a fix: gliding there would redraw the
   // whole map sixty times a second for a step the eye takes in at once.
-  const bool smallPan = std::abs(zoom - zoom_) <= 1e-9 * zoom_ &&
-                        std::abs(std::fmod(heading - heading_ + 540.0, 360.0) - 180.0) < 1e-9 &&
-                        std::hypot(center.x - center_.x, center.y - center_.y) * zoom_ <= kSmallPan;
+  const bool smallPan =
+      std::abs(zoom - viewport_.zoom()) <= 1e-9 * viewport_.zoom() &&
+      std::abs(std::fmod(heading - viewport_.heading() + 540.0, 360.0) - 180.0) < 1e-9 &&
+      std::hypot(center.x - viewport_.center().x, center.y - viewport_.center().y) *
+              viewport_.zoom() <=
+          kSmallPan;
   if (!animated || smallPan || !ui::View::areAnimationsEnabled()) {
     reportWillChange(false);
     applyCamera(center, zoom, heading);
@@ -389,14 +315,14 @@ void MapView::changeCamera(MapPoint center, double zoom, double heading, bool an
   }
   reportWillChange(true);
   animation_ = std::make_unique<Animation>();
-  animation_->fromCenter = center_;
+  animation_->fromCenter = viewport_.center();
   animation_->toCenter = center;
-  animation_->fromZoom = zoom_;
+  animation_->fromZoom = viewport_.zoom();
   animation_->toZoom = zoom;
-  animation_->fromHeading = heading_;
+  animation_->fromHeading = viewport_.heading();
   // The short way round.
-  double delta = std::fmod(heading - heading_ + 540.0, 360.0) - 180.0;
-  animation_->toHeading = heading_ + delta;
+  double delta = std::fmod(heading - viewport_.heading() + 540.0, 360.0) - 180.0;
+  animation_->toHeading = viewport_.heading() + delta;
   animation_->start = Clock::current().monotonic();
   std::weak_ptr<int> alive = alive_;
   animationTimer_ = RunLoop::main().scheduleTimer(1.0 / 60, true, [this, alive](Timer&) {
@@ -438,9 +364,7 @@ void MapView::finishAnimation(bool jumpToEnd) {
 }
 
 void MapView::applyCamera(MapPoint center, double zoom, double heading) {
-  zoom_ = clampZoom(zoom);
-  center_ = clampCenter(center, zoom_);
-  heading_ = std::isfinite(heading) ? heading : 0;
+  viewport_.set(center, zoom, heading, bounds().size);
   cameraChanged();
 }
 
@@ -461,14 +385,11 @@ void MapView::mapChangedIn(std::optional<MapRect> rect) {
 }
 
 Point MapView::pointForMapPoint(MapPoint point) const {
-  Point d =
-      rotateByHeading({(point.x - center_.x) * zoom_, (point.y - center_.y) * zoom_}, -heading_);
-  return {bounds().midX() + d.x, bounds().midY() + d.y};
+  return viewport_.pointForMapPoint(point, bounds());
 }
 
 MapPoint MapView::mapPointForPoint(Point point) const {
-  Point d = rotateByHeading({point.x - bounds().midX(), point.y - bounds().midY()}, heading_);
-  return {center_.x + d.x / zoom_, center_.y + d.y / zoom_};
+  return viewport_.mapPointForPoint(point, bounds());
 }
 
 Point MapView::convertCoordinateToPointToView(Coordinate2D coordinate, const ui::View* view) const {

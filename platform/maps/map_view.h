@@ -11,6 +11,8 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/maps/annotation.h"
+#include "platform/maps/map_gesture_handler.h"
+#include "platform/maps/map_viewport.h"
 #include "platform/maps/overlay_renderer.h"
 #include "platform/maps/tile_overlay.h"
 
@@ -25,6 +27,9 @@ class Label;
 namespace platform::maps {
 
 class MapView;
+class MapTileSet;
+struct MapTileJob;
+struct MapTileKey;
 
 // The map types, with the phone's values.
 enum MapType : int { kMapTypeStandard = 0, kMapTypeSatellite = 1, kMapTypeHybrid = 2 };
@@ -117,7 +122,7 @@ class MapView : public ui::View {
   MapCamera camera() const;
   void setCamera(const MapCamera& camera, bool animated = false);
   // Screen points per map point, and the tile level it shows.
-  double zoomScale() const { return zoom_; }
+  double zoomScale() const { return viewport_.zoom(); }
   double tileLevel() const;
   // Ground metres across one point of the view's width; 0 while the view has
   // no width.
@@ -191,20 +196,6 @@ class MapView : public ui::View {
   void didMoveToWindow() override;
 
  private:
-  struct TileKey {
-    int z;
-    long x;
-    long y;
-    auto operator<=>(const TileKey&) const = default;
-  };
-  struct TileJob;
-  struct Tile {
-    std::shared_ptr<const graphics::Image> image;
-    unsigned version = 1;
-    unsigned drawnVersion = 0;
-    bool requested = false;
-    std::shared_ptr<TileJob> job;
-  };
   struct DrawGate;
   class TileLayer;
   struct Slot {
@@ -212,7 +203,7 @@ class MapView : public ui::View {
     OverlayPtr overlay;
     OverlayRendererPtr renderer;
     OverlayLevel level = OverlayLevel::AboveLabels;
-    std::map<TileKey, Tile> tiles;
+    std::unique_ptr<MapTileSet> tiles;
     std::shared_ptr<DrawGate> gate;
   };
   struct Animation;
@@ -225,9 +216,6 @@ class MapView : public ui::View {
   void finishAnimation(bool jumpToEnd);
   void animationStep();
   void cameraChanged();
-  MapPoint clampCenter(MapPoint center, double zoom) const;
-  double clampZoom(double zoom) const;
-  std::optional<std::pair<MapPoint, double>> cameraForRegion(const CoordinateRegion& region) const;
   void reportWillChange(bool animated);
   void reportDidChange(bool animated);
 
@@ -253,14 +241,12 @@ class MapView : public ui::View {
   void invalidateSlot(std::uint64_t id, std::optional<MapRect> rect);
 
   int drawLevel() const;
-  std::vector<TileKey> visibleTiles(int level) const;
   bool requestVisibleTiles();
-  void queueTile(Slot& slot, TileKey key, Tile& tile);
+  void queueTile(Slot& slot, MapTileKey key, unsigned version, std::shared_ptr<MapTileJob> job);
   void tileDrawn(std::uint64_t slotId,
-                 TileKey key,
+                 MapTileKey key,
                  unsigned version,
                  std::shared_ptr<const graphics::Image> image);
-  void pruneTiles(Slot& slot, int level, const std::vector<TileKey>& visible);
 
   AnnotationViewPtr makeAnnotationView(const AnnotationPtr& annotation);
   void placeAnnotationViews();
@@ -277,17 +263,10 @@ class MapView : public ui::View {
   bool scrollEnabled_ = true;
   bool showsPointsOfInterest_ = true;
 
-  // Camera: the map point at the view's centre, screen points per map point,
-  // and the heading in degrees.
-  MapPoint center_;
-  double zoom_ = 0;
-  double heading_ = 0;
+  MapViewport viewport_;
   std::unique_ptr<Animation> animation_;
   std::shared_ptr<Timer> animationTimer_;
-  int gestureChanges_ = 0;  // a gesture is under way
-  MapPoint gestureCenter_;
-  double gestureZoom_ = 0;
-  double gestureHeading_ = 0;
+  MapGestureHandler gesture_;
   std::shared_ptr<ui::GestureRecognizerDelegate> gestureDelegate_;
 
   std::unique_ptr<Slot> base_;  // base tiles from a template setting

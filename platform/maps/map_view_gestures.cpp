@@ -145,18 +145,15 @@ bool MapView::gestureStep(int phase, const std::function<void()>& move) {
   if (phase == 0) {
     if (animation_)
       finishAnimation(false);
-    gestureChanges_ = 1;
-    gestureCenter_ = center_;
-    gestureZoom_ = zoom_;
-    gestureHeading_ = heading_;
+    gesture_.begin(viewport_);
     reportWillChange(false);
     return true;
   }
-  if (!gestureChanges_)
+  if (!gesture_.isUnderWay())
     return false;
   move();
   if (phase == 2) {
-    gestureChanges_ = 0;
+    gesture_.end();
     reportDidChange(false);
   }
   return true;
@@ -166,32 +163,26 @@ void MapView::panGesture(int phase, Point translation) {
   if (!scrollEnabled_)
     return;
   gestureStep(phase, [&] {
-    if (std::isfinite(translation.x) && std::isfinite(translation.y)) {
-      Point d = rotateByHeading(translation, heading_);
-      applyCamera({gestureCenter_.x - d.x / zoom_, gestureCenter_.y - d.y / zoom_}, zoom_,
-                  heading_);
-    }
+    if (auto to = gesture_.pan(translation, viewport_))
+      applyCamera(to->center, to->zoom, to->heading);
   });
 }
 
 void MapView::pinchGesture(int phase, double scale) {
   if (!zoomEnabled_)
     return;
-  // About the view's centre: the centre stays, the zoom follows the fingers.
   gestureStep(phase, [&] {
-    if (std::isfinite(scale) && scale > 0)
-      applyCamera(center_, gestureZoom_ * scale, heading_);
+    if (auto to = gesture_.pinch(scale, viewport_))
+      applyCamera(to->center, to->zoom, to->heading);
   });
 }
 
 void MapView::rotationGesture(int phase, double radians) {
   if (!rotateEnabled_)
     return;
-  // The map turns with the fingers; the heading goes the other way.
   gestureStep(phase, [&] {
-    if (std::isfinite(radians))
-      applyCamera(center_, zoom_,
-                  std::fmod(gestureHeading_ - radians * 180 / kMapPi + 720.0, 360.0));
+    if (auto to = gesture_.rotate(radians, viewport_))
+      applyCamera(to->center, to->zoom, to->heading);
   });
 }
 
@@ -199,10 +190,11 @@ void MapView::doubleTapAt(Point point) {
   if (!zoomEnabled_)
     return;
   // One level in, keeping the tapped place under the finger.
-  double zoom = clampZoom(zoom_ * 2);
+  double zoom = MapViewport::clampZoom(viewport_.zoom() * 2);
   MapPoint tapped = mapPointForPoint(point);
-  Point d = rotateByHeading({point.x - bounds().midX(), point.y - bounds().midY()}, heading_);
-  changeCamera({tapped.x - d.x / zoom, tapped.y - d.y / zoom}, zoom, heading_, true);
+  Point d =
+      rotateByHeading({point.x - bounds().midX(), point.y - bounds().midY()}, viewport_.heading());
+  changeCamera({tapped.x - d.x / zoom, tapped.y - d.y / zoom}, zoom, viewport_.heading(), true);
 }
 
 void MapView::tapAt(Point point) {

@@ -25,6 +25,7 @@ std::unique_ptr<MapView::Slot> MapView::makeSlot(const OverlayPtr& overlay,
   slot->renderer = std::move(renderer);
   slot->level = level;
   slot->gate = std::make_shared<DrawGate>();
+  slot->tiles = std::make_unique<MapTileSet>();
   if (slot->renderer) {
     std::weak_ptr<int> alive = alive_;
     std::uint64_t id = slot->id;
@@ -45,9 +46,7 @@ std::unique_ptr<MapView::Slot> MapView::makeSlot(const OverlayPtr& overlay,
 void MapView::retireSlot(std::unique_ptr<Slot> slot) {
   if (!slot)
     return;
-  for (auto& [key, tile] : slot->tiles)
-    if (tile.job)
-      tile.job->cancellation.cancel();
+  slot->tiles->cancelAll();
   if (slot->renderer)
     slot->renderer->setInvalidationHandler(nullptr);
   // Draws in flight end before the overlay is gone; none starts afterwards.
@@ -186,15 +185,7 @@ void MapView::invalidateSlot(std::uint64_t id, std::optional<MapRect> rect) {
   Slot* slot = findSlotById(id);
   if (!slot)
     return;
-  for (auto& [key, tile] : slot->tiles) {
-    if (rect && !mapRectIntersectsRect(*rect, mapRectForTile(key.z, key.x, key.y)))
-      continue;
-    ++tile.version;
-    tile.requested = false;
-    if (tile.job)
-      tile.job->cancellation.cancel();
-    tile.job.reset();
-  }
+  slot->tiles->invalidate(rect);
   if (!rect) {
     mapChangedIn(std::nullopt);  // an alpha, say: what is drawn changes now
     return;
@@ -207,10 +198,10 @@ void MapView::invalidateSlot(std::uint64_t id, std::optional<MapRect> rect) {
 }
 
 size_t MapView::cachedTileCount() const {
-  size_t count = base_ ? base_->tiles.size() : 0;
+  size_t count = base_ ? base_->tiles->size() : 0;
   for (auto* list : {&roads_, &labels_})
     for (auto& slot : *list)
-      count += slot->tiles.size();
+      count += slot->tiles->size();
   return count;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/context.h"
@@ -21,11 +20,6 @@ namespace platform::maps {
 using graphics::Color;
 
 namespace {
-
-// Tiles kept per renderer beyond the visible ones, so panning back is quick. A tile at the
-// screen's scale holds a megabyte: a map that follows a run over an hour would otherwise keep
-// dozens of them.
-constexpr size_t kSpareTiles = 8;
 
 Color backgroundForMapType(int type) {
   switch (type) {
@@ -42,72 +36,34 @@ Color backgroundForMapType(int type) {
 // Tiles.
 
 int MapView::drawLevel() const {
-  return std::clamp(int(std::lround(tileLevelForZoomScale(zoom_))), kMinimumLevel, kMaximumLevel);
-}
-
-std::vector<MapView::TileKey> MapView::visibleTiles(int level) const {
-  std::vector<TileKey> keys;
-  MapTileRange range = mapTilesInRect(visibleMapRect(), level);
-  for (long y = range.minY; y <= range.maxY; ++y)
-    for (long x = range.minX; x <= range.maxX; ++x)
-      keys.push_back({level, x, y});
-  return keys;
+  return std::clamp(int(std::lround(tileLevelForZoomScale(viewport_.zoom()))), kMinimumLevel,
+                    kMaximumLevel);
 }
 
 bool MapView::requestVisibleTiles() {
   int level = drawLevel();
-  auto keys = visibleTiles(level);
+  auto keys = mapTileKeysInRect(visibleMapRect(), level);
   bool missing = false;
   for (Slot* slot : drawingOrder()) {
     MapRect bounds = slot->overlay ? slot->overlay->boundingMapRect() : mapRectWorld();
-    for (const TileKey& key : keys) {
-      if (!mapRectIntersectsRect(bounds, mapRectForTile(key.z, key.x, key.y)))
-        continue;
-      Tile& tile = slot->tiles[key];
-      if (tile.drawnVersion == tile.version)
-        continue;
-      missing = true;
-      if (!tile.requested)
-        queueTile(*slot, key, tile);
-    }
-    pruneTiles(*slot, level, keys);
+    missing |= slot->tiles->request(keys, bounds, [&](const MapTileSet::Request& r) {
+      queueTile(*slot, r.key, r.version, r.job);
+    });
+    slot->tiles->prune(level, keys);
   }
   return missing;
 }
 
-void MapView::pruneTiles(Slot& slot, int level, const std::vector<TileKey>& visible) {
-  std::set<TileKey> keep(visible.begin(), visible.end());
-  // Tiles that left the view stop loading; kept images stay up to a limit.
-  for (auto& [key, tile] : slot.tiles) {
-    if (tile.requested && !keep.count(key) && tile.job) {
-      tile.job->cancellation.cancel();
-      tile.job.reset();
-      tile.requested = false;
-    }
-  }
-  if (slot.tiles.size() <= keep.size() + kSpareTiles)
-    return;
-  for (auto it = slot.tiles.begin(); it != slot.tiles.end();) {
-    const TileKey& k = it->first;
-    bool parent = k.z == level - 1 && keep.count({level, k.x * 2, k.y * 2});
-    if (!keep.count(k) && !parent && !it->second.requested)
-      it = slot.tiles.erase(it);
-    else
-      ++it;
-  }
-}
-
-void MapView::queueTile(Slot& slot, TileKey key, Tile& tile) {
-  tile.requested = true;
-  tile.job = std::make_shared<TileJob>();
+void MapView::queueTile(Slot& slot,
+                        MapTileKey key,
+                        unsigned version,
+                        std::shared_ptr<MapTileJob> job) {
   loadingReported_ = false;
   double scale = ui::Screen::mainScreen().scale();
-  unsigned version = tile.version;
   MapRect tileRect = mapRectForTile(key.z, key.x, key.y);
   double zoom = zoomScaleForTileLevel(key.z);
   auto gate = slot.gate;
   auto renderer = slot.renderer;
-  auto job = tile.job;
   auto draw = [gate, renderer, job, tileRect, zoom,
                scale]() -> std::shared_ptr<const graphics::Image> {
     if (job->cancellation.isCancelled())
@@ -150,23 +106,14 @@ void MapView::queueTile(Slot& slot, TileKey key, Tile& tile) {
 }
 
 void MapView::tileDrawn(std::uint64_t slotId,
-                        TileKey key,
+                        MapTileKey key,
                         unsigned version,
                         std::shared_ptr<const graphics::Image> image) {
   --pending_;
   Slot* slot = findSlotById(slotId);
-  if (slot) {
-    auto it = slot->tiles.find(key);
-    // A tile drawn for an outdated version, or no longer wanted, is dropped.
-    if (it != slot->tiles.end() && it->second.version == version && it->second.requested) {
-      Tile& tile = it->second;
-      tile.requested = false;
-      tile.job.reset();
-      tile.image = std::move(image);
-      tile.drawnVersion = version;
-      ++tilesDrawn_;
-      mapChangedIn(mapRectForTile(key.z, key.x, key.y));
-    }
+  if (slot && slot->tiles->accept(key, version, std::move(image))) {
+    ++tilesDrawn_;
+    mapChangedIn(mapRectForTile(key.z, key.x, key.y));
   }
   if (pending_ == 0 && !loadingReported_) {
     loadingReported_ = true;
@@ -199,7 +146,7 @@ void MapView::drawTiles(graphics::Context& ctx) {
   if (drawFromKeptPixels(ctx))
     return;
   redrawnParts_.push_back(bounds());
-  drawMap(ctx, center_);
+  drawMap(ctx, viewport_.center());
 }
 
 bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
@@ -211,20 +158,20 @@ bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
   const double s = m.a;
   const Rect b = bounds();
   auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
-  if (heading_ != 0 || m.b != 0 || m.c != 0 || m.d != s || !(s > 0) || !(zoom_ > 0) ||
-      !whole(s * b.minX() + m.tx) || !whole(s * b.minY() + m.ty) || !whole(s * b.width()) ||
-      !whole(s * b.height()))
+  if (viewport_.heading() != 0 || m.b != 0 || m.c != 0 || m.d != s || !(s > 0) ||
+      !(viewport_.zoom() > 0) || !whole(s * b.minX() + m.tx) || !whole(s * b.minY() + m.ty) ||
+      !whole(s * b.width()) || !whole(s * b.height()))
     return false;
   const int w = int(std::lround(s * b.width())), h = int(std::lround(s * b.height()));
   if (w <= 0 || h <= 0)
     return false;
-  const double perMapPoint = zoom_ * s;  // device pixels
+  const double perMapPoint = viewport_.zoom() * s;  // device pixels
   KeptPixels& k = kept_;
   long dx = 0, dy = 0;
-  bool anchored = k.scale == s && k.width == w && k.height == h && k.zoom == zoom_;
+  bool anchored = k.scale == s && k.width == w && k.height == h && k.zoom == viewport_.zoom();
   if (anchored) {
-    const double fx = (k.anchor.x - center_.x) * perMapPoint;
-    const double fy = (k.anchor.y - center_.y) * perMapPoint;
+    const double fx = (k.anchor.x - viewport_.center().x) * perMapPoint;
+    const double fy = (k.anchor.y - viewport_.center().y) * perMapPoint;
     anchored = std::abs(fx) < 1e9 && std::abs(fy) < 1e9;
     if (anchored) {
       dx = std::lround(fx);
@@ -238,8 +185,8 @@ bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
     k.scale = s;
     k.width = w;
     k.height = h;
-    k.zoom = zoom_;
-    k.anchor = center_;
+    k.zoom = viewport_.zoom();
+    k.anchor = viewport_.center();
     dx = dy = 0;
   }
   const MapPoint from{k.anchor.x - double(dx) / perMapPoint, k.anchor.y - double(dy) / perMapPoint};
@@ -321,11 +268,11 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
   ctx.setFillColor(backgroundForMapType(mapType_));
   ctx.fillRect(b);
   int level = drawLevel();
-  auto keys = visibleTiles(level);
-  double scale = zoom_ / zoomScaleForTileLevel(level);  // screen points per tile point
+  auto keys = mapTileKeysInRect(visibleMapRect(), level);
+  double scale = viewport_.zoom() / zoomScaleForTileLevel(level);  // screen points per tile point
   ctx.saveGState();
   ctx.translateCTM(b.midX(), b.midY());
-  ctx.rotateCTM(-heading_ * kMapPi / 180);
+  ctx.rotateCTM(-viewport_.heading() * kMapPi / 180);
   // Unturned, tiles lie on whole pixels: each is then copied rather than
   // resampled, and neighbours meet without a blended seam.
   graphics::AffineTransform ctm = ctx.getCTM();
@@ -342,25 +289,26 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
     double alpha = slot->renderer->alpha();
     if (alpha <= 0)
       continue;
-    for (const TileKey& key : keys) {
-      auto it = slot->tiles.find(key);
+    for (const MapTileKey& key : keys) {
+      const graphics::Image* image = slot->tiles->image(key);
       MapRect tile = mapRectForTile(key.z, key.x, key.y);
-      Rect rect((tile.minX() - center.x) * zoom_, (tile.minY() - center.y) * zoom_,
-                kMapTileSize * scale, kMapTileSize * scale);
+      Rect rect((tile.minX() - center.x) * viewport_.zoom(),
+                (tile.minY() - center.y) * viewport_.zoom(), kMapTileSize * scale,
+                kMapTileSize * scale);
       rect = snap(rect);
-      if (it != slot->tiles.end() && it->second.image) {
-        it->second.image->drawInRect(ctx, rect, graphics::BlendMode::Normal, alpha);
+      if (image) {
+        image->drawInRect(ctx, rect, graphics::BlendMode::Normal, alpha);
         continue;
       }
       // Until it comes, the enclosing tile of the level above stands in.
-      auto parent = slot->tiles.find({key.z - 1, key.x / 2, key.y / 2});
-      if (parent != slot->tiles.end() && parent->second.image) {
+      if (const graphics::Image* parent = slot->tiles->image({key.z - 1, key.x / 2, key.y / 2})) {
         MapRect ptile = mapRectForTile(key.z - 1, key.x / 2, key.y / 2);
-        Rect prect = snap(Rect((ptile.minX() - center.x) * zoom_, (ptile.minY() - center.y) * zoom_,
+        Rect prect = snap(Rect((ptile.minX() - center.x) * viewport_.zoom(),
+                               (ptile.minY() - center.y) * viewport_.zoom(),
                                kMapTileSize * scale * 2, kMapTileSize * scale * 2));
         ctx.saveGState();
         ctx.clipToRect(rect);
-        parent->second.image->drawInRect(ctx, prect, graphics::BlendMode::Normal, alpha);
+        parent->drawInRect(ctx, prect, graphics::BlendMode::Normal, alpha);
         ctx.restoreGState();
       }
     }

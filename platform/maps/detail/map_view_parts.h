@@ -6,7 +6,7 @@
 #include <cmath>
 #include <shared_mutex>
 
-#include "platform/foundation/http_client.h"
+#include "platform/maps/detail/map_tile_set.h"
 #include "platform/maps/map_view.h"
 
 namespace platform::maps {
@@ -25,10 +25,6 @@ inline Point rotateByHeading(Point p, double headingDegrees) {
 struct MapView::DrawGate {
   std::shared_mutex lock;
   bool removed = false;
-};
-
-struct MapView::TileJob {
-  URLLoadCancellation cancellation;
 };
 
 }  // namespace platform::maps
