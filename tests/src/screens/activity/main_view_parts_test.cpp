@@ -9,6 +9,7 @@
 #include "src/screens/activity/vx_main_view_tabs.h"
 #include "src/screens/activity/vx_visible_session_stats_view.h"
 #include "src/stories/catalogue/vx_story_run.h"
+#include "src/stories/vx_story_running_module.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "src/workouts/vx_workout_constants.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
