@@ -12,6 +12,7 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/appsettings/vx_shared_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
+#include "src/routes/vx_route_module.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
 #include "src/screens/activity/vx_activity_notifications.h"
@@ -113,11 +114,11 @@ std::shared_ptr<VXMainViewController> VXMainViewController::create() {
   return std::make_shared<VXMainViewController>();
 }
 
-double VXMainViewController::visibleValuesHeightForScreenHeight(double height) {
-  return height >= 568 ? std::round(height / 3) : 140;
-}
-
-VXMainViewController::VXMainViewController() : VXKestravonBaseViewController(kNibName) {}
+VXMainViewController::VXMainViewController()
+    : VXKestravonBaseViewController(kNibName),
+      layout_(std::make_shared<VXMainViewLayout>()),
+      map_(std::make_shared<VXMainViewMap>(layout_)),
+      tabs_(std::make_shared<VXMainViewTabs>()) {}
 
 VXMainViewController::~VXMainViewController() {
   platform::RunLoop::main().cancelPerforms(this);
@@ -148,21 +149,24 @@ void VXMainViewController::viewDidLoad() {
   updateStatusBar();
   auto gps = VXGPSModule::sharedModule();
   updateGPSStatusLabelWithGPSAccuracy(gps ? gps->currentGPSAccuracy() : 16000);
-  setupSlidingTabView();
-  setupMapFullscreenViews();
+  auto self = sharedAs<VXMainViewController>();
+  tabs_->setup(self, slidingTabContainerView, pageViewController, map_->makeMapViewController());
+  map_->attach({self, pageViewController, statusBarView, slidingTabContainerView,
+                visibleSessionStatsView, tabs_->slidingTabViewController});
   registerNotifications();
   updateTarvoStatus();
   prompts()->checkMicrophonePermissionIfNeeded();
 }
 
 void VXMainViewController::setupSessionStats() {
-  visibleValuesViewHeightConstraint =
-      visibleValuesHeightForScreenHeight(platform::ui::Screen::mainScreen().bounds().size.height);
+  layout_->visibleValuesViewHeightConstraint = VXMainViewLayout::visibleValuesHeightForScreenHeight(
+      platform::ui::Screen::mainScreen().bounds().size.height);
   statsController_ = VXSessionStatsController::create(
       std::static_pointer_cast<VXSessionStatsHost>(sharedAs<VXMainViewController>()),
       visibleSessionStatsView, availableSessionStatsView);
   statsController_->startTimerForTimeUpdatesWhileInactive();
-  topHeadlineViewConstraint = -availableSessionStatsView->headlineView->bounds().size.height;
+  layout_->topHeadlineViewConstraint =
+      -availableSessionStatsView->headlineView->bounds().size.height;
   availableSessionStatsView->setHidden(true);
 }
 
@@ -173,29 +177,29 @@ void VXMainViewController::viewDidLayoutSubviews() {
 void VXMainViewController::layoutPage() {
   const double w = view()->bounds().size.width;
   const double h = view()->bounds().size.height;
-  const double strip = statusBarHeightConstraint;
+  const double strip = layout_->statusBarHeightConstraint;
   statusBarView->setFrame(Rect(0, 0, w, strip));
   gpsStatusLabel->setFrame(Rect(12, 0, 40, strip));
   heartRateStatusButton->setFrame(Rect(w - 96, std::round((strip - 18) / 2), 18, 18));
   liveTrackingStatusImageView->setFrame(Rect(w - 66, std::round((strip - 18) / 2), 18, 18));
   tarvoStatusImageView->setFrame(Rect(w - 36, std::round((strip - 18) / 2), 18, 18));
-  const double valuesH = visibleValuesViewHeightConstraint;
+  const double valuesH = layout_->visibleValuesViewHeightConstraint;
   visibleSessionStatsView->setFrame(Rect(0, strip, w, valuesH));
   // The start control floats over the page's last 50 points; the enlarged map runs under
   // the values to the bottom.
   const double below = std::max(0.0, h - strip - valuesH - 50);
-  const double tabsTop = strip + valuesH + slidingTabTopConstraint;
+  const double tabsTop = strip + valuesH + layout_->slidingTabTopConstraint;
   slidingTabContainerView->setFrame(
-      Rect(0, tabsTop, w, showsMaximizedMap ? std::max(0.0, h - tabsTop) : below));
-  layoutMapFullscreenViews();
+      Rect(0, tabsTop, w, layout_->showsMaximizedMap ? std::max(0.0, h - tabsTop) : below));
+  map_->layoutFullscreenViews(w);
   availableSessionStatsView->setFrame(Rect(0, strip + valuesH, w, below));
   // The picker's headline and list move with their own constants.
   availableSessionStatsView->headlineView->setFrame(
-      Rect(0, topHeadlineViewConstraint, w,
+      Rect(0, layout_->topHeadlineViewConstraint, w,
            availableSessionStatsView->headlineView->bounds().size.height));
   const double headlineH = availableSessionStatsView->headlineView->bounds().size.height;
   availableSessionStatsView->availableSessionStatsCollectionView->setFrame(
-      Rect(0, headlineH + bottomAvailableSessionStatsCollectionViewConstraint, w,
+      Rect(0, headlineH + layout_->bottomAvailableSessionStatsCollectionViewConstraint, w,
            std::max(0.0, below - headlineH)));
 }
 
@@ -213,16 +217,16 @@ void VXMainViewController::registerNotifications() {
   on(kNotifySessionDidStart, [](auto& self, auto&) {
     self.prompts()->hideCurrentCling();
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
-    self.switchToDefaultSlidingTab();
+    self.tabs_->switchToDefaultSlidingTab();
     self.updateStatusBar();
-    self.showCurrentSessionOnMap();
+    self.map_->showCurrentSessionOnMap();
   });
   on(kNotifySessionStartParametersChanged,
      [](auto& self, auto&) { self.notifySessionStartParameterChanged(); });
   on(kNotifyStoryRunDidFinish, [weak](auto& self, auto&) {
     platform::RunLoop::main().performAfterDelay(&self, "replaceStoryRunTabWithMusic", 5.0, [weak] {
       if (auto strong = weak.lock())
-        strong->replaceStoryRunTabWithMusic();
+        strong->tabs_->replaceStoryRunTabWithMusic();
     });
   });
   // A story whose audio turns out damaged stops mid-run: the user learns at once why it went
@@ -233,18 +237,18 @@ void VXMainViewController::registerNotifications() {
   on(kNotifySessionDidStop, [](auto& self, auto&) { self.notifySessionDidStop(); });
   on(kNotifySessionDidReset, [](auto& self, auto&) {
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
-    self.switchToDefaultSlidingTab();
+    self.tabs_->switchToDefaultSlidingTab();
     self.updateStatusBar();
     self.statsController_->updateSessionStats();
-    if (self.mapViewController)
-      self.mapViewController->resetMap();
-    self.resetStoryRunPage();
+    if (self.map_->mapViewController)
+      self.map_->mapViewController->resetMap();
+    self.tabs_->resetStoryRunPage();
     VXActivityServices::setDrawerSlidingEnabled(true);
   });
   on(kNotifySessionDidResumeOld, [](auto& self, auto&) {
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
-    self.showCurrentSessionOnMap();
-    self.switchToDefaultSlidingTab();
+    self.map_->showCurrentSessionOnMap();
+    self.tabs_->switchToDefaultSlidingTab();
   });
   on(kNotifyGPSAccuracyChanged, [](auto& self, const platform::Notification& n) {
     self.updateGPSStatusLabelWithGPSAccuracy(notifications::userObject(n).unsignedLongLongValue());
@@ -369,8 +373,8 @@ void VXMainViewController::updateTarvoStatus() {
 void VXMainViewController::toggleSessionStatsSettings() {
   const bool shown = statsController_->settingsShown();
   const double pickerHeight = availableSessionStatsView->bounds().size.height;
-  if (!shown && bottomAvailableSessionStatsCollectionViewConstraint != pickerHeight) {
-    bottomAvailableSessionStatsCollectionViewConstraint = pickerHeight;
+  if (!shown && layout_->bottomAvailableSessionStatsCollectionViewConstraint != pickerHeight) {
+    layout_->bottomAvailableSessionStatsCollectionViewConstraint = pickerHeight;
     layoutPage();
   }
   availableSessionStatsView->setHidden(false);
@@ -387,7 +391,7 @@ void VXMainViewController::toggleSessionStatsSettings() {
 
 void VXMainViewController::animateHeadline(bool closing) {
   const double headlineH = availableSessionStatsView->headlineView->bounds().size.height;
-  topHeadlineViewConstraint = statsController_->settingsShown() ? -headlineH : 0;
+  layout_->topHeadlineViewConstraint = statsController_->settingsShown() ? -headlineH : 0;
   std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
   View::animateWithDuration(
       0.6, closing ? 0.2 : 0, platform::ui::kAnimationOptionAllowUserInteraction,
@@ -405,7 +409,7 @@ void VXMainViewController::animateHeadline(bool closing) {
 }
 
 void VXMainViewController::animateAvailableSessionStatsContent(bool opening) {
-  bottomAvailableSessionStatsCollectionViewConstraint =
+  layout_->bottomAvailableSessionStatsCollectionViewConstraint =
       opening ? 0 : availableSessionStatsView->bounds().size.height;
   std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
   View::animateWithDuration(
@@ -419,6 +423,28 @@ void VXMainViewController::animateAvailableSessionStatsContent(bool opening) {
         if (self && opening)
           self->statsController_->setSettingsShown(!self->statsController_->settingsShown());
       });
+}
+
+platform::ui::ViewController* VXMainViewController::childViewControllerForStatusBarStyle() const {
+  return layout_->showsMaximizedMap ? map_->mapViewController.get() : nullptr;
+}
+
+bool VXMainViewController::accessibilityPerformEscape() {
+  if (!layout_->showsMaximizedMap)
+    return false;
+  map_->dismissMapFromFullscreen();
+  return true;
+}
+
+void VXMainViewController::dismissMapFromFullscreen() {
+  map_->dismissMapFromFullscreen();
+}
+
+void VXMainViewController::notifySessionStartParameterChanged() {
+  auto handler = VXSessionStartHandler::sharedInstance();
+  auto params = handler ? handler->startParameters() : nullptr;
+  map_->showRouteTrace(params ? params->value(kStartKeySelectedRoute) : nullptr);
+  tabs_->switchToDefaultSlidingTab();
 }
 
 void VXMainViewController::startButtonTapped() {

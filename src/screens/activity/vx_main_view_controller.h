@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,31 +11,20 @@
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/maps/controller/vx_map_view_controller.h"
+#include "src/screens/activity/vx_main_view_layout.h"
+#include "src/screens/activity/vx_main_view_map.h"
+#include "src/screens/activity/vx_main_view_tabs.h"
 #include "src/screens/activity/vx_session_stats_controller.h"
 #include "src/screens/activity/vx_start_button_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
-#include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
 class VXMainPageViewController;
 class VXVisibleSessionStatsView;
 class VXAvailableSessionStatsView;
 class VXStoryRunFinishedAlertHandler;
 class VXTrainingPlanWorkoutFinishedAlertHandler;
-class VXMapViewController;
 class VXStoryRun;
-class VXDatabaseRoute;
-class VXUMapTraceModel;
-class VXBlurView;
 class VXMainViewPrompts;
-
-// The keys of the tab area's pages.
-inline constexpr const char* kMainTabMusic = "musicTab";
-inline constexpr const char* kMainTabMap = "mapTab";
-inline constexpr const char* kMainTabPace = "paceTab";
-inline constexpr const char* kMainTabGoals = "goalsTab";
-inline constexpr const char* kMainTabQuickSettings = "quickSettingsTab";
-inline constexpr const char* kMainTabStoryRunning = "storyRunningTab";
 
 inline constexpr const char* kMainViewControllerScreenName = "main";
 
@@ -46,15 +34,11 @@ inline constexpr const char* kMainViewControllerScreenName = "main";
 // to the after-session screen.
 class VXMainViewController : public VXKestravonBaseViewController,
                              public VXStartButtonViewControllerDelegate,
-                             public VXSessionStatsHost,
-                             public VXSlidingTabViewControllerDelegate,
-                             public VXMapViewControllerDelegate {
+                             public VXSessionStatsHost {
  public:
   static constexpr const char* kNibName = "VXMainViewController";
   static void registerNib();
   static std::shared_ptr<VXMainViewController> create();
-  // The values' height: a third of a screen of at least 568 points, else 140.
-  static double visibleValuesHeightForScreenHeight(double height);
 
   VXMainViewController();
   ~VXMainViewController() override;
@@ -102,50 +86,14 @@ class VXMainViewController : public VXKestravonBaseViewController,
     return statsController_;
   }
 
-  // The tab area below the values: six pages made once, the strip following the session and
-  // the next session's choices.
-  void setupSlidingTabView();
-  void updateSlidingTab();
-  void switchToDefaultSlidingTab();
-  std::shared_ptr<VXSlidingTab> updatedGoalsSlidingTab();
-  void updateSlidingTabForStoryRunning(const std::shared_ptr<VXStoryRun>& story);
-  void replaceStoryRunTabWithMusic();
+  // The tab area below the values, the map among its pages, and the layout values they move.
+  const std::shared_ptr<VXMainViewTabs>& tabs() const { return tabs_; }
+  const std::shared_ptr<VXMainViewMap>& map() const { return map_; }
+  const std::shared_ptr<VXMainViewLayout>& pageLayout() const { return layout_; }
   void notifySessionStartParameterChanged();
-  // Replaces the route drawn on the map; a trace that arrives after the route changed again
-  // is dropped.
-  void showRouteTrace(const std::shared_ptr<VXDatabaseRoute>& route);
-  // The running session's path and route on the map, at its start and when it resumes.
-  void showCurrentSessionOnMap();
-  void resetStoryRunPage();
-  void slidingTabViewControllerDidMoveToSlidingTab(VXSlidingTabViewController&,
-                                                   VXSlidingTab& tab) override;
-  // The keys of the strip's tabs, left to right, and the current one.
-  std::vector<std::string> slidingTabKeys() const;
-  std::string selectedSlidingTabKey() const;
-  std::shared_ptr<VXSlidingTabViewController> slidingTabViewController;
-  std::map<std::string, std::shared_ptr<VXSlidingTab>> slidingTabs;
-  std::shared_ptr<VXMapViewController> mapViewController;
-  bool storyRunTabActive = false;
-  std::shared_ptr<VXUMapTraceModel> routeTraceModel;
-  // The name of the goals tab's icon.
-  std::string goalsTabIconName;
-
-  // The small map in its tab grows to fill the page under compact values, and shrinks back.
-  void enableEnlargeMapView(bool enable);
-  void handleMapViewEnlargeTap();
-  void mapViewControllerDismissedFullScreen(VXMapViewController& controller) override;
-  void mapDismissedFullScreen();
-  void startMapFullscreenAnimation(bool shrink);
-  bool showsMaximizedMap = false;
-  std::shared_ptr<VXBlurView> mapBlurView;
-  std::shared_ptr<platform::ui::ImageView> mapCloseImageView;
-  std::shared_ptr<platform::ui::View> mapHairlineView;
-  double slidingTabTopConstraint = 0;
 
   // First-use hints, made on first use.
   const std::shared_ptr<VXMainViewPrompts>& prompts();
-
-  std::shared_ptr<platform::ui::Button> enlargeMapViewButton;
 
   std::weak_ptr<VXMainPageViewController> pageViewController;
   // Outlets.
@@ -155,11 +103,6 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::Button> heartRateStatusButton;
   std::shared_ptr<platform::ui::Label> gpsStatusLabel;
   std::shared_ptr<platform::ui::ImageView> liveTrackingStatusImageView, tarvoStatusImageView;
-  // The layout values of the nib's constraints.
-  double visibleValuesViewHeightConstraint = 140;
-  double statusBarHeightConstraint = 30;
-  double topHeadlineViewConstraint = 0;
-  double bottomAvailableSessionStatsCollectionViewConstraint = 0;
 
  private:
   void setupSessionStats();
@@ -173,12 +116,10 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXTrainingPlanWorkoutFinishedAlertHandler> trainingPlanWorkoutFinishedHandler_;
   std::vector<platform::ObserverToken> observers_;
   std::vector<VXSettingsObserverToken> settingsObservers_;
-  void setupMapFullscreenViews();
-  void layoutMapFullscreenViews();
-  double normalStatusBarHeight_ = 30;
+  std::shared_ptr<VXMainViewLayout> layout_;
+  std::shared_ptr<VXMainViewMap> map_;
+  std::shared_ptr<VXMainViewTabs> tabs_;
 
   std::shared_ptr<VXMainViewPrompts> prompts_;
   std::shared_ptr<platform::ui::AlertView> storyRunDamagedAlert_;
-  // Counts route changes; a trace load answers only the change that asked for it.
-  std::uint64_t routeTraceGeneration_ = 0;
 };

@@ -142,7 +142,7 @@ void VXMainViewPrompts::setupRulez() {
 void VXMainViewPrompts::showMusicTabCling() {
   auto screen = screen_.lock();
   auto page = screen ? screen->pageViewController.lock() : nullptr;
-  auto tabs = screen ? screen->slidingTabViewController : nullptr;
+  auto tabs = screen ? screen->tabs()->slidingTabViewController : nullptr;
   if (!page || !tabs)
     return;
   page->setSessionSetupAccessible(false);
@@ -166,8 +166,8 @@ void VXMainViewPrompts::showMusicTabCling() {
   if (auto pages = tabs->pageViewController())
     for (const auto& r : recognizers)
       pages->view()->addGestureRecognizer(r);
-  if (screen->enlargeMapViewButton)
-    screen->enlargeMapViewButton->setEnabled(false);
+  if (screen->map()->enlargeMapViewButton)
+    screen->map()->enlargeMapViewButton->setEnabled(false);
   presentCling(cling, kMusicTabClingTag);
 }
 
@@ -220,10 +220,10 @@ void VXMainViewPrompts::clingDidCompleteWithGestures(VXCling& cling,
     for (const auto& r : gestures)
       screen->visibleSessionStatsView->removeGestureRecognizer(r.get());
   } else if (screen && cling.tag() == kMusicTabClingTag) {
-    if (screen->enlargeMapViewButton)
-      screen->enlargeMapViewButton->setEnabled(true);
-    if (screen->slidingTabViewController)
-      if (auto pages = screen->slidingTabViewController->pageViewController())
+    if (screen->map()->enlargeMapViewButton)
+      screen->map()->enlargeMapViewButton->setEnabled(true);
+    if (screen->tabs()->slidingTabViewController)
+      if (auto pages = screen->tabs()->slidingTabViewController->pageViewController())
         for (const auto& r : gestures)
           pages->view()->removeGestureRecognizer(r.get());
   }

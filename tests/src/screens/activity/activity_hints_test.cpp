@@ -393,37 +393,38 @@ TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
 TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   open();
   dismissPrompt();
-  const double valuesHeight = main->visibleValuesViewHeightConstraint;
-  const double strip = main->statusBarHeightConstraint;
-  ASSERT_TRUE(main->enlargeMapViewButton);
-  EXPECT_EQ(main->enlargeMapViewButton->superview(), main->mapViewController->view().get());
+  const double valuesHeight = main->pageLayout()->visibleValuesViewHeightConstraint;
+  const double strip = main->pageLayout()->statusBarHeightConstraint;
+  ASSERT_TRUE(main->map()->enlargeMapViewButton);
+  EXPECT_EQ(main->map()->enlargeMapViewButton->superview(),
+            main->map()->mapViewController->view().get());
 
   // Ignored while the values are being configured.
   page->setConfigureMainscreenMode(true);
-  main->handleMapViewEnlargeTap();
-  EXPECT_FALSE(main->showsMaximizedMap);
+  main->map()->handleMapViewEnlargeTap();
+  EXPECT_FALSE(main->pageLayout()->showsMaximizedMap);
   page->setConfigureMainscreenMode(false);
 
-  main->handleMapViewEnlargeTap();
+  main->map()->handleMapViewEnlargeTap();
   settle(2);
-  EXPECT_TRUE(main->showsMaximizedMap);
-  EXPECT_EQ(main->visibleValuesViewHeightConstraint, 95);
-  EXPECT_EQ(main->statusBarHeightConstraint, 0);
-  EXPECT_EQ(main->slidingTabTopConstraint, -95);
-  EXPECT_FALSE(main->enlargeMapViewButton->superview());
-  EXPECT_FALSE(main->mapViewController->mapLocked());
-  EXPECT_TRUE(main->mapViewController->fullscreen());
+  EXPECT_TRUE(main->pageLayout()->showsMaximizedMap);
+  EXPECT_EQ(main->pageLayout()->visibleValuesViewHeightConstraint, 95);
+  EXPECT_EQ(main->pageLayout()->statusBarHeightConstraint, 0);
+  EXPECT_EQ(main->pageLayout()->slidingTabTopConstraint, -95);
+  EXPECT_FALSE(main->map()->enlargeMapViewButton->superview());
+  EXPECT_FALSE(main->map()->mapViewController->mapLocked());
+  EXPECT_TRUE(main->map()->mapViewController->fullscreen());
   EXPECT_TRUE(page->mapFullscreenMode());
   EXPECT_EQ(page->bottomConstraint, -50);
-  EXPECT_EQ(main->mapBlurView->alpha(), 1);
+  EXPECT_EQ(main->map()->mapBlurView->alpha(), 1);
   EXPECT_EQ(main->statusBarView->alpha(), 0);
   // The page runs from under the status bar to the window's bottom; the band carries the values
   // down to the close arrow; the main value stands in the middle value's place, on the line of
   // the other two.
   auto inWindow = [](platform::ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
   EXPECT_EQ(inWindow(*main->view()), Rect(0, 0, 375, 667));
-  EXPECT_EQ(inWindow(*main->mapBlurView), Rect(0, 0, 375, 95 + 30));
-  EXPECT_EQ(inWindow(*main->mapCloseImageView), Rect(0, 95, 375, 30));
+  EXPECT_EQ(inWindow(*main->map()->mapBlurView), Rect(0, 0, 375, 95 + 30));
+  EXPECT_EQ(inWindow(*main->map()->mapCloseImageView), Rect(0, 95, 375, 30));
   auto& values = *main->visibleSessionStatsView;
   const Rect left = inWindow(*values.subValueLeftLabel);
   const Rect small = inWindow(*values.mainValueLabelSmall);
@@ -442,16 +443,17 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
 
   main->dismissMapFromFullscreen();
   settle(2);
-  EXPECT_FALSE(main->showsMaximizedMap);
-  EXPECT_EQ(main->visibleValuesViewHeightConstraint, valuesHeight);
-  EXPECT_EQ(main->statusBarHeightConstraint, strip);
-  EXPECT_EQ(main->slidingTabTopConstraint, 0);
-  EXPECT_EQ(main->enlargeMapViewButton->superview(), main->mapViewController->view().get());
-  EXPECT_TRUE(main->mapViewController->mapLocked());
-  EXPECT_FALSE(main->mapViewController->fullscreen());
+  EXPECT_FALSE(main->pageLayout()->showsMaximizedMap);
+  EXPECT_EQ(main->pageLayout()->visibleValuesViewHeightConstraint, valuesHeight);
+  EXPECT_EQ(main->pageLayout()->statusBarHeightConstraint, strip);
+  EXPECT_EQ(main->pageLayout()->slidingTabTopConstraint, 0);
+  EXPECT_EQ(main->map()->enlargeMapViewButton->superview(),
+            main->map()->mapViewController->view().get());
+  EXPECT_TRUE(main->map()->mapViewController->mapLocked());
+  EXPECT_FALSE(main->map()->mapViewController->fullscreen());
   EXPECT_FALSE(page->mapFullscreenMode());
   EXPECT_EQ(page->bottomConstraint, 0);
-  EXPECT_EQ(main->mapBlurView->alpha(), 0);
+  EXPECT_EQ(main->map()->mapBlurView->alpha(), 0);
   EXPECT_EQ(main->statusBarView->alpha(), 1);
   EXPECT_EQ(main->view()->convertRectToView(main->view()->bounds(), nullptr).minY(), 64);
   EXPECT_EQ(values.subValueMiddleView->alpha(), 1);
@@ -484,9 +486,9 @@ class ActivityHintPicturesTest : public ActivityHintsTest,
                                  public ::testing::WithParamInterface<const char*> {
  protected:
   void showMapTiles() {
-    ServedMapTiles::showStreets(*main->mapViewController);
+    ServedMapTiles::showStreets(*main->map()->mapViewController);
     settle(1);
-    ASSERT_TRUE(ServedMapTiles::tilesLoaded(*main->mapViewController));
+    ASSERT_TRUE(ServedMapTiles::tilesLoaded(*main->map()->mapViewController));
     window->layoutIfNeeded();
   }
   ::testing::AssertionResult matches(const std::string& name) {
@@ -512,12 +514,12 @@ TEST_P(ActivityHintPicturesTest, BubbleClingAndFullScreenMap) {
   EXPECT_TRUE(matches("hint_cling_" + lang + ".png"));
   dismissPrompt();
 
-  const auto keys = main->slidingTabKeys();
+  const auto keys = main->tabs()->slidingTabKeys();
   const auto map = std::find(keys.begin(), keys.end(), std::string(kMainTabMap));
   ASSERT_NE(map, keys.end());
-  main->slidingTabViewController->setCurrentIndex(map - keys.begin());
+  main->tabs()->slidingTabViewController->setCurrentIndex(map - keys.begin());
   settle(2);
-  main->handleMapViewEnlargeTap();
+  main->map()->handleMapViewEnlargeTap();
   settle(2);
   showMapTiles();
   EXPECT_TRUE(matches("map_fullscreen_" + lang + ".png"));

@@ -251,8 +251,7 @@ TEST_F(ActivityPageTest, MainScreenStatusAndValuesHeight) {
     double screen, values;
   } heights[] = {{667, 222}, {568, 189}, {480, 140}};
   for (const auto& h : heights)
-    EXPECT_EQ(VXMainViewController::visibleValuesHeightForScreenHeight(h.screen), h.values)
-        << h.screen;
+    EXPECT_EQ(VXMainViewLayout::visibleValuesHeightForScreenHeight(h.screen), h.values) << h.screen;
   open();
   auto main = page->mainViewController();
   auto sheet = VXStyleSheet::globalStyleSheet();
@@ -442,7 +441,7 @@ TEST_P(ActivityPicturesTest, Screens) {
   VXSettings::settings()->set(settings::isMetric, true);
   open();
   notifications::postNotificationName(kNotifyGPSAccuracyChanged, Value(20));
-  auto& map = *page->mainViewController()->mapViewController;
+  auto& map = *page->mainViewController()->map()->mapViewController;
   ServedMapTiles::showStreets(map);
   settle(1);
   ASSERT_TRUE(ServedMapTiles::tilesLoaded(map));

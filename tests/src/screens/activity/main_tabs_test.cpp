@@ -115,15 +115,15 @@ TEST_F(MainTabsTest, StripAndSelectedTabFollowSessionWorkoutRouteAndStory) {
       handler->forceStartSession();
       settle(1);
     }
-    EXPECT_EQ(main->slidingTabKeys(), c.strip);
-    EXPECT_EQ(main->selectedSlidingTabKey(), c.selected);
+    EXPECT_EQ(main->tabs()->slidingTabKeys(), c.strip);
+    EXPECT_EQ(main->tabs()->selectedSlidingTabKey(), c.selected);
     if (c.session) {
       module->stopSession();
       settle(1);
       module->deleteSession();
       settle(1);
       // The reset takes pace and quick settings away again.
-      for (const auto& key : main->slidingTabKeys())
+      for (const auto& key : main->tabs()->slidingTabKeys())
         EXPECT_TRUE(key != "paceTab" && key != "quickSettingsTab") << key;
     }
   }
@@ -141,9 +141,9 @@ TEST_F(MainTabsTest, GoalsIconFollowsTheWorkout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     handler->startParameters()->setValue(kStartKeySelectedWorkout, workoutOfType(c.type));
-    main->updatedGoalsSlidingTab();
-    EXPECT_EQ(main->goalsTabIconName, c.icon);
-    auto tab = main->slidingTabs.at(kMainTabGoals);
+    main->tabs()->updatedGoalsSlidingTab();
+    EXPECT_EQ(main->tabs()->goalsTabIconName, c.icon);
+    auto tab = main->tabs()->slidingTabs.at(kMainTabGoals);
     ASSERT_TRUE(tab->selectedImage);
     if (c.type == 200) {
       EXPECT_EQ(tab->selectedImage->size(), platform::graphics::Size(25, 25));
@@ -154,20 +154,20 @@ TEST_F(MainTabsTest, GoalsIconFollowsTheWorkout) {
 TEST_F(MainTabsTest, MusicComesBackFiveSecondsAfterTheStoryEndsInItsPlace) {
   open();
   selectStory(true);
-  ASSERT_EQ(main->slidingTabKeys(), (Keys{"storyRunningTab", "mapTab"}));
-  EXPECT_EQ(main->selectedSlidingTabKey(), "storyRunningTab");
+  ASSERT_EQ(main->tabs()->slidingTabKeys(), (Keys{"storyRunningTab", "mapTab"}));
+  EXPECT_EQ(main->tabs()->selectedSlidingTabKey(), "storyRunningTab");
   notifications::postNotificationName(kNotifyStoryRunDidFinish);
   advance(4.9);
-  EXPECT_EQ(main->slidingTabKeys(), (Keys{"storyRunningTab", "mapTab"}));
+  EXPECT_EQ(main->tabs()->slidingTabKeys(), (Keys{"storyRunningTab", "mapTab"}));
   advance(0.2);
-  EXPECT_EQ(main->slidingTabKeys(), (Keys{"musicTab", "mapTab"}));
-  EXPECT_EQ(main->selectedSlidingTabKey(), "musicTab");
-  EXPECT_FALSE(main->storyRunTabActive);
+  EXPECT_EQ(main->tabs()->slidingTabKeys(), (Keys{"musicTab", "mapTab"}));
+  EXPECT_EQ(main->tabs()->selectedSlidingTabKey(), "musicTab");
+  EXPECT_FALSE(main->tabs()->storyRunTabActive);
   // A second finish with music back changes nothing.
   notifications::postNotificationName(kNotifyStoryRunDidFinish);
   advance(6);
-  EXPECT_EQ(main->slidingTabKeys(), (Keys{"musicTab", "mapTab"}));
-  EXPECT_EQ(main->selectedSlidingTabKey(), "musicTab");
+  EXPECT_EQ(main->tabs()->slidingTabKeys(), (Keys{"musicTab", "mapTab"}));
+  EXPECT_EQ(main->tabs()->selectedSlidingTabKey(), "musicTab");
 }
 
 // A story whose audio turns out damaged mid-run stops; the Activity screen says so at once, with
@@ -238,25 +238,25 @@ TEST_F(MainTabsTest, AStoryDamagedMidRunIsToldAtOnce) {
 TEST_F(MainTabsTest, MovingToTheMusicPageReportsTheSwipeEvent) {
   open();
   const auto before = hits(kSlidingTabSwipeEvent);
-  main->slidingTabViewController->switchToSlidingTabWithIndex(0, false);
+  main->tabs()->slidingTabViewController->switchToSlidingTabWithIndex(0, false);
   settle(1);
-  EXPECT_EQ(main->selectedSlidingTabKey(), "musicTab");
+  EXPECT_EQ(main->tabs()->selectedSlidingTabKey(), "musicTab");
   EXPECT_GT(hits(kSlidingTabSwipeEvent), before);
 }
 
 TEST_F(MainTabsTest, ClearingTheRouteRemovesItsTraceAtOnce) {
   open();
   selectRoute(true);  // no trace stored: a load is asked for
-  EXPECT_FALSE(main->routeTraceModel);
+  EXPECT_FALSE(main->map()->routeTraceModel);
   selectRoute(false);
-  EXPECT_FALSE(main->routeTraceModel);
+  EXPECT_FALSE(main->map()->routeTraceModel);
 }
 
 // The map draws the running session from its start: the path grows with each stored fix; an
 // interrupted session resumed draws what it has; the reset empties the map.
 TEST_F(MainTabsTest, TheLivePathGrowsFromTheStartAndTheResetEmptiesTheMap) {
   open();
-  auto model = main->mapViewController->mapView()->model();
+  auto model = main->map()->mapViewController->mapView()->model();
   EXPECT_FALSE(model->sessionTrace);
   handler->forceStartSession();
   settle(1);
@@ -284,7 +284,7 @@ TEST_F(MainTabsTest, TheLivePathGrowsFromTheStartAndTheResetEmptiesTheMap) {
   startFramework();
   ASSERT_EQ(module->currentState(), VXSessionModuleStateOldSessionStillActive);
   open();
-  model = main->mapViewController->mapView()->model();
+  model = main->map()->mapViewController->mapView()->model();
   module->resumeOldSessionAddPauseAsDuration(false);
   settle(1);
   ASSERT_TRUE(model->sessionTrace);

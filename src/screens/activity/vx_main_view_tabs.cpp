@@ -1,23 +1,16 @@
-// The main page's tab area: which pages the strip holds in each situation and which one is
-// current, the story swap and the route on the small map.
+#include "src/screens/activity/vx_main_view_tabs.h"
+
 #include <algorithm>
 
 #include "platform/foundation/run_loop.h"
-#include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_training_plan.h"
 #include "src/database/objects/vx_database_workout.h"
-#include "src/database/traces/vx_database_trace.h"
-#include "src/maps/controller/vx_map_view_controller.h"
-#include "src/maps/vx_u_map_trace_model.h"
-#include "src/routes/screens/vx_route_location_session_adapter.h"
-#include "src/routes/vx_route_module.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_live_pace_table_view_controller.h"
 #include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
-#include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_quick_setup_view_controller.h"
 #include "src/screens/activity/vx_session_start_handler.h"
 #include "src/screens/common/vx_activity_style.h"
@@ -54,21 +47,29 @@ std::shared_ptr<VXDatabaseWorkout> mainTabSessionWorkout(
 
 }  // namespace
 
-void VXMainViewController::setupSlidingTabView() {
+VXMainViewTabs::VXMainViewTabs() = default;
+
+VXMainViewTabs::~VXMainViewTabs() = default;
+
+void VXMainViewTabs::setup(const std::shared_ptr<platform::ui::ViewController>& parent,
+                           const std::shared_ptr<platform::ui::View>& container,
+                           std::weak_ptr<VXMainPageViewController> page,
+                           std::shared_ptr<platform::ui::ViewController> mapPage) {
   if (slidingTabViewController)
     return;
-  auto self = sharedAs<VXMainViewController>();
+  page_ = std::move(page);
+  auto self = shared_from_this();
   slidingTabViewController = std::make_shared<VXSlidingTabViewController>();
   slidingTabViewController->setDelegate(
       std::static_pointer_cast<VXSlidingTabViewControllerDelegate>(self));
   auto tabs = slidingTabViewController->view();
-  tabs->setFrame(slidingTabContainerView->bounds());
+  tabs->setFrame(container->bounds());
   tabs->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                             platform::ui::kAutoresizingFlexibleHeight);
   tabs->setBackgroundColor(Color::clearColor());
-  addChildViewController(slidingTabViewController);
-  slidingTabContainerView->addSubview(tabs);
-  slidingTabViewController->didMoveToParentViewController(this);
+  parent->addChildViewController(slidingTabViewController);
+  container->addSubview(tabs);
+  slidingTabViewController->didMoveToParentViewController(parent.get());
   slidingTabViewController->setTabViewHeight(kMainTabStripHeight);
   slidingTabViewController->setBlurTabView(true);
 
@@ -89,13 +90,7 @@ void VXMainViewController::setupSlidingTabView() {
   // The strip is drawn over the pages' tops (blurred).
   music->setContentTopInset(kMainTabStripHeight);
   makeTab(kMainTabMusic, "ic_music", "Music", music);
-  mapViewController = VXMapViewController::initForUsage(0);
-  mapViewController->setHideShrinkMapButton(true);
-  if (app)
-    if (auto color = app->activeTraceColor())
-      mapViewController->setActiveTraceColor(*color);
-  mapViewController->setMapLocked(true);
-  makeTab(kMainTabMap, "ic_map", "Map", mapViewController);
+  makeTab(kMainTabMap, "ic_map", "Map", std::move(mapPage));
   makeTab(kMainTabPace, "ic_pace_table", "Pace", std::make_shared<VXLivePaceTableViewController>());
   auto goals = std::make_shared<VXWorkoutVisualizationViewController>();
   goals->setContentTopInset(kMainTabStripHeight);
@@ -108,7 +103,7 @@ void VXMainViewController::setupSlidingTabView() {
           std::make_shared<VXStoryRunSessionViewController>());
   goalsTabIconName = "ic_workout_goal";
 
-  std::weak_ptr<VXMainViewController> weak = self;
+  std::weak_ptr<VXMainViewTabs> weak = self;
   slidingTabViewController->updateUsingBlock([weak](VXSlidingTabViewController& c) {
     auto s = weak.lock();
     if (!s)
@@ -121,7 +116,7 @@ void VXMainViewController::setupSlidingTabView() {
   });
 }
 
-std::vector<std::string> VXMainViewController::slidingTabKeys() const {
+std::vector<std::string> VXMainViewTabs::slidingTabKeys() const {
   std::vector<std::string> keys;
   if (!slidingTabViewController)
     return keys;
@@ -132,13 +127,13 @@ std::vector<std::string> VXMainViewController::slidingTabKeys() const {
   return keys;
 }
 
-std::string VXMainViewController::selectedSlidingTabKey() const {
+std::string VXMainViewTabs::selectedSlidingTabKey() const {
   auto keys = slidingTabKeys();
   const long index = slidingTabViewController ? slidingTabViewController->currentIndex() : -1;
   return index >= 0 && static_cast<std::size_t>(index) < keys.size() ? keys[index] : "";
 }
 
-void VXMainViewController::updateSlidingTab() {
+void VXMainViewTabs::updateSlidingTab() {
   auto& c = *slidingTabViewController;
   auto module = VXSessionModule::sharedModule();
   auto session = module ? module->currentSession() : nullptr;
@@ -184,7 +179,7 @@ void VXMainViewController::updateSlidingTab() {
   }
 }
 
-std::shared_ptr<VXSlidingTab> VXMainViewController::updatedGoalsSlidingTab() {
+std::shared_ptr<VXSlidingTab> VXMainViewTabs::updatedGoalsSlidingTab() {
   auto tab = slidingTabs[kMainTabGoals];
   auto module = VXSessionModule::sharedModule();
   auto session = module ? module->currentSession() : nullptr;
@@ -218,10 +213,9 @@ std::shared_ptr<VXSlidingTab> VXMainViewController::updatedGoalsSlidingTab() {
   return tab;
 }
 
-void VXMainViewController::updateSlidingTabForStoryRunning(
-    const std::shared_ptr<VXStoryRun>& story) {
+void VXMainViewTabs::updateSlidingTabForStoryRunning(const std::shared_ptr<VXStoryRun>& story) {
   auto& c = *slidingTabViewController;
-  auto page = pageViewController.lock();
+  auto page = page_.lock();
   if (story) {
     if (page)
       page->powerSong()->setPowersongButtonItemVisible(false);
@@ -244,7 +238,7 @@ void VXMainViewController::updateSlidingTabForStoryRunning(
   }
 }
 
-void VXMainViewController::replaceStoryRunTabWithMusic() {
+void VXMainViewTabs::replaceStoryRunTabWithMusic() {
   auto& c = *slidingTabViewController;
   if (c.containsSlidingTab(slidingTabs[kMainTabMusic]))
     return;
@@ -253,8 +247,8 @@ void VXMainViewController::replaceStoryRunTabWithMusic() {
   c.switchToSlidingTabWithIndex(index, false);
 }
 
-void VXMainViewController::switchToDefaultSlidingTab() {
-  std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
+void VXMainViewTabs::switchToDefaultSlidingTab() {
+  std::weak_ptr<VXMainViewTabs> weak = weak_from_this();
   slidingTabViewController->updateUsingBlock(
       [weak](VXSlidingTabViewController&) {
         if (auto s = weak.lock())
@@ -297,67 +291,18 @@ void VXMainViewController::switchToDefaultSlidingTab() {
       });
 }
 
-void VXMainViewController::notifySessionStartParameterChanged() {
-  auto params = mainTabStartParameters();
-  showRouteTrace(params ? params->value(kStartKeySelectedRoute) : nullptr);
-  switchToDefaultSlidingTab();
-}
-
-void VXMainViewController::slidingTabViewControllerDidMoveToSlidingTab(VXSlidingTabViewController&,
-                                                                       VXSlidingTab& tab) {
+void VXMainViewTabs::slidingTabViewControllerDidMoveToSlidingTab(VXSlidingTabViewController&,
+                                                                 VXSlidingTab& tab) {
   auto music = slidingTabs.find(kMainTabMusic);
   if (music != slidingTabs.end() && tab.viewController == music->second->viewController)
     VXRuleEngine::defaultEngine()->reportEvent(kSlidingTabSwipeEvent);
 }
 
-void VXMainViewController::showCurrentSessionOnMap() {
-  auto module = VXSessionModule::sharedModule();
-  auto session = module ? module->currentSession() : nullptr;
-  if (!session)
-    return;
-  // The path so far (none at a start), which then grows with every stored fix.
-  if (mapViewController)
-    mapViewController->addTraceForSession(session, nullptr);
-  auto info = session->routeInfo();
-  showRouteTrace(info ? info->route() : nullptr);
-}
-
-void VXMainViewController::resetStoryRunPage() {
+void VXMainViewTabs::resetStoryRunPage() {
   auto tab = slidingTabs.find(kMainTabStoryRunning);
   if (tab == slidingTabs.end() || !tab->second)
     return;
   if (auto page =
           std::dynamic_pointer_cast<VXStoryRunSessionViewController>(tab->second->viewController))
     page->resetStoryRunUI();
-}
-
-void VXMainViewController::showRouteTrace(const std::shared_ptr<VXDatabaseRoute>& route) {
-  // Every call starts a new request: a trace still loading for an earlier route is dropped
-  // when it arrives instead of being drawn over this one and left behind.
-  const auto generation = ++routeTraceGeneration_;
-  if (routeTraceModel && mapViewController) {
-    mapViewController->removeTrace(routeTraceModel);
-    routeTraceModel.reset();
-  }
-  if (!route || !mapViewController)
-    return;
-  std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
-  auto draw = [weak, generation](const std::shared_ptr<VXDatabaseRouteLocationTrace>& trace) {
-    auto s = weak.lock();
-    if (!s || !trace || generation != s->routeTraceGeneration_ || !s->mapViewController)
-      return;
-    auto points = trace->routeLocations();
-    if (!points || points->empty())
-      return;
-    auto locations = vxMapLocationsForRoutePoints(*points);
-    s->routeTraceModel = s->mapViewController->addRouteTraceWithLocations(
-        *locations, activityColor(activitySheet()->routesInactiveTraceColor(), Color::grayColor()));
-  };
-  auto trace = route->routeTrace();
-  if (trace && trace->traceCount() > 0) {
-    draw(trace);
-    return;
-  }
-  if (auto routes = VXRouteModule::sharedModule())
-    routes->loadGPSTraceForRoute(route, draw, {});
 }
