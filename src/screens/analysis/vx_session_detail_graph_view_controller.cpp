@@ -148,7 +148,7 @@ double VXSessionDetailGraphViewController::edgeHeightForTableViewAutoAnimation(
 }
 
 void VXSessionDetailGraphViewController::setPaceTableState(unsigned state) {
-  currentPaceTableState_ = state;
+  drag_.setState(state);
   vxSetConstant(tableViewContainerHeightConstraint,
                 tableViewContainerHeightForPaceTableState(state));
 }
@@ -165,7 +165,7 @@ void VXSessionDetailGraphViewController::setTopConstants(double threeValues, dou
 void VXSessionDetailGraphViewController::initialize() {
   if (auto tabs = slidingTabViewController.lock())
     vxSetConstant(tabBarPlaceholderHeightConstraint, tabs->tabViewHeight());
-  currentPaceTableState_ = VXPaceTableStateNormal;
+  drag_.setState(VXPaceTableStateNormal);
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   distanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric);
   distanceFormatter_->setShowInLargeUnitOnly(true);
@@ -490,11 +490,11 @@ void VXSessionDetailGraphViewController::viewDidAppear(bool animated) {
         updateIfEmpty();
       });
     } else {
-      if (isShortScreen() && currentPaceTableState_ != VXPaceTableStateNormal) {
+      if (isShortScreen() && drag_.state() != VXPaceTableStateNormal) {
         setTopConstants(kThreeValuesTop, kChartCardTop);
-        currentPaceTableState_ = VXPaceTableStateNormal;
+        drag_.setState(VXPaceTableStateNormal);
       }
-      if (currentPaceTableState_ == VXPaceTableStateNormal)
+      if (drag_.state() == VXPaceTableStateNormal)
         setPaceTableState(VXPaceTableStateNormal);
       animateLayout(
           0,
@@ -515,7 +515,7 @@ void VXSessionDetailGraphViewController::viewDidLayoutSubviews() {
     return;
   if (headerPan_ && headerPan_->state() == platform::ui::GestureRecognizerState::Changed)
     return;
-  const double height = tableViewContainerHeightForPaceTableState(currentPaceTableState_);
+  const double height = tableViewContainerHeightForPaceTableState(drag_.state());
   if (tableViewContainerHeightConstraint->constant() != height) {
     tableViewContainerHeightConstraint->setConstant(height);
     view()->layoutIfNeeded();

@@ -17,6 +17,7 @@
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
 #include "src/screens/analysis/vx_graph_chart_source.h"
+#include "src/screens/analysis/vx_graph_pace_table_drag.h"
 #include "src/screens/analysis/vx_graph_split_row_presenter.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
@@ -87,7 +88,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // State, for the container and tests.
   unsigned splitBase() const { return splitBase_; }
   unsigned splitSize() const { return splitSize_; }
-  unsigned currentPaceTableState() const { return currentPaceTableState_; }
+  unsigned currentPaceTableState() const { return drag_.state(); }
   bool tracesLoaded() const { return tracesLoaded_; }
   bool chartAlreadyDrawn() const { return chartAlreadyDrawn_; }
   bool hideSlowestFastestSplitIcons() const { return hideSlowestFastestSplitIcons_; }
@@ -205,8 +206,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXDatabaseSession> session_;
   unsigned splitBase_ = VXSplitBaseDistance;
   unsigned splitSize_ = 1;
-  unsigned currentPaceTableState_ = VXPaceTableStateNormal;
-  double currentTableViewContainerHeight_ = 0;
+  VXGraphPaceTableDrag drag_;
   bool viewAlreadyAppeared_ = false;
   bool tracesLoaded_ = false;
   bool chartAlreadyDrawn_ = false;
