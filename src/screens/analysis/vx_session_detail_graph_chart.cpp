@@ -31,128 +31,18 @@ using platform::ui::View;
 
 namespace {
 
-constexpr float kMinimumPaceSpeed = 0.2777778f;
 constexpr double kGraphTriangleStrokeStart = 0.3803985;
 
 }  // namespace
 
 void VXSessionDetailGraphViewController::updateChartSeries() {
-  paceTrace_->setMinValue(std::nullopt);
-  paceTrace_->setMaxValue(std::nullopt);
-  elevationTrace_->setMinValue(std::nullopt);
-  elevationTrace_->setMaxValue(std::nullopt);
-  if (heartRateTrace_) {
-    heartRateTrace_->setMinValue(std::nullopt);
-    heartRateTrace_->setMaxValue(std::nullopt);
-  }
-  auto& cache = seriesCache_;
-  if (cache.base != splitBase_ || cache.withHeartRate != (heartRateTrace_ != nullptr)) {
-    const bool byDuration = splitBase_ == VXSplitBaseDuration;
-    auto locations = VXLocationSeriesOfSession(session_);
-    VXChartValues elevations;
-    VXChartValues paces;
-    elevations.reserve(locations.size());
-    paces.reserve(locations.size());
-    cache.paceNumbers.clear();
-    cache.paceNumbers.reserve(locations.size());
-    for (size_t i = 0; i < locations.size(); ++i) {
-      const auto* point = locations.at(i);
-      const double position =
-          std::trunc(byDuration ? static_cast<double>(point->sessionDuration())
-                                : static_cast<double>(point->sessionDistance()));
-      elevations.push_back({static_cast<double>(point->elevation()), position});
-      const float speed = point->speed();
-      const float pace = speed > kMinimumPaceSpeed ? 1.0f / speed : 0.0f;
-      paces.push_back({static_cast<double>(pace), position});
-      cache.paceNumbers.push_back(pace);
-    }
-    VXChartValues heartRates;
-    if (heartRateTrace_) {
-      auto rows = VXHeartRateSeriesOfSession(session_);
-      heartRates.reserve(rows.size());
-      for (size_t i = 0; i < rows.size(); ++i) {
-        const auto* point = rows.at(i);
-        const double position =
-            std::trunc(byDuration ? static_cast<double>(point->sessionDuration())
-                                  : static_cast<double>(point->sessionDistance()));
-        heartRates.push_back({static_cast<double>(point->heartRate()), position});
-      }
-    }
-    cache.base = splitBase_;
-    cache.withHeartRate = heartRateTrace_ != nullptr;
-    cache.paces = makeValueList(std::move(paces));
-    cache.elevations = makeValueList(std::move(elevations));
-    cache.heartRates = makeValueList(std::move(heartRates));
-  }
   const bool filter = splitCalculatorModel_ && splitCalculatorModel_->splitItems.size() > 1;
-  if (filter) {
-    updatePaceTraceFiltersWithValues(*cache.paces);
-    updateElevationTraceFiltersWithValues(*cache.elevations);
-    if (heartRateTrace_)
-      updateHeartRateTraceFiltersWithValues(*cache.heartRates);
-  }
-  elevationTrace_->setValues(cache.elevations);
-  paceTrace_->setValues(cache.paces);
-  if (heartRateTrace_)
-    heartRateTrace_->setValues(cache.heartRates);
+  chartSource_.update(session_, splitBase_, filter, chart->totalWidth());
 }
 
 void VXSessionDetailGraphViewController::updateChart() {
   if (chart)
     chart->updateChart();
-}
-
-void VXSessionDetailGraphViewController::updatePaceTraceFiltersWithValues(
-    const VXChartValues& values) {
-  std::vector<float> numbers;
-  if (&values == seriesCache_.paces.get()) {
-    numbers = seriesCache_.paceNumbers;
-  } else {
-    numbers.reserve(values.size());
-    for (const auto& value : values)
-      numbers.push_back(value.floatValue());
-  }
-  const auto decision = VXDecidePaceFilters(numbers);
-  if (paceFirstLastValuesFilter_)
-    paceTrace_->removeFilter(paceFirstLastValuesFilter_);
-  if (decision.firstLast) {
-    paceFirstLastValuesFilter_ =
-        VXChartFilterIgnoreFirstLastValues::filterWithNumberOfIgnoredFirstValues(
-            decision.ignoreFirst, decision.ignoreLast);
-    paceTrace_->addFilter(paceFirstLastValuesFilter_);
-  }
-  if (paceInterquartileRangeFilter_)
-    paceTrace_->removeFilter(paceInterquartileRangeFilter_);
-  if (decision.interquartile) {
-    paceInterquartileRangeFilter_ =
-        VXChartFilterInterquartileRange::filterWithPercentCutOffTop(5, 0);
-    paceTrace_->addFilter(paceInterquartileRangeFilter_);
-  }
-  if (pacePixelPerValueFilter_)
-    paceTrace_->removeFilter(pacePixelPerValueFilter_);
-  pacePixelPerValueFilter_ =
-      VXChartFilterPixelPerValue::filterWithTotalChartWidth(chart->totalWidth(), 6.0f);
-  paceTrace_->addFilter(pacePixelPerValueFilter_);
-}
-
-void VXSessionDetailGraphViewController::updateHeartRateTraceFiltersWithValues(
-    const VXChartValues&) {
-  if (!heartRateTrace_)
-    return;
-  if (heartRatePixelPerValueFilter_)
-    heartRateTrace_->removeFilter(heartRatePixelPerValueFilter_);
-  heartRatePixelPerValueFilter_ =
-      VXChartFilterPixelPerValue::filterWithTotalChartWidth(chart->totalWidth(), 4.0f);
-  heartRateTrace_->addFilter(heartRatePixelPerValueFilter_);
-}
-
-void VXSessionDetailGraphViewController::updateElevationTraceFiltersWithValues(
-    const VXChartValues&) {
-  if (elevationPixelPerValueFilter_)
-    elevationTrace_->removeFilter(elevationPixelPerValueFilter_);
-  elevationPixelPerValueFilter_ =
-      VXChartFilterPixelPerValue::filterWithTotalChartWidth(chart->totalWidth(), 2.0f);
-  elevationTrace_->addFilter(elevationPixelPerValueFilter_);
 }
 
 std::optional<std::optional<double>> VXSessionDetailGraphViewController::maxPosition() {
@@ -231,22 +121,7 @@ void VXSessionDetailGraphViewController::selectedSegmentAtIndex(int index) {
 
 void VXSessionDetailGraphViewController::currentValueForSeries(VXChartSeries& series,
                                                                std::optional<double> value) {
-  // The chart reports the series' own values (pace in seconds per metre), as the formatters
-  // take them.
-  const auto stored = value;
-  switch (series.contentType()) {
-    case kVXChartContentElevation:
-      currentElevation_ = stored;
-      break;
-    case kVXChartContentHeartRate:
-      currentHeartRate_ = stored;
-      break;
-    case kVXChartContentPace:
-      currentPace_ = stored;
-      break;
-    default:
-      break;
-  }
+  chartSource_.setCurrentValue(static_cast<int>(series.contentType()), value);
 }
 
 // The value indicator and the three-value header ----------------------------------------------
@@ -364,10 +239,12 @@ void VXSessionDetailGraphViewController::showCurrentChartValues(bool current) {
     box.firstValueInfoLabel->setText(graphText("Pace"));
     box.secondValueInfoLabel->setText(caption(
         graphText("short_elevation"),
-        elevationFormatterWithoutUnit_->unit(Value(currentElevation_.value_or(0))).value_or("")));
+        elevationFormatterWithoutUnit_->unit(Value(chartSource_.currentElevation().value_or(0)))
+            .value_or("")));
     box.thirdValueInfoLabel->setText(caption(
         graphText("HR"),
-        heartRateFormatterWithoutUnit_->unit(Value(currentHeartRate_.value_or(0))).value_or("")));
+        heartRateFormatterWithoutUnit_->unit(Value(chartSource_.currentHeartRate().value_or(0)))
+            .value_or("")));
     updateCurrentChartValueStats();
     box.layoutIfNeeded();
     platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailGraphScolledOver);
@@ -395,15 +272,10 @@ void VXSessionDetailGraphViewController::showCurrentChartValues(bool current) {
 }
 
 void VXSessionDetailGraphViewController::updateCurrentChartValueStats() {
-  auto& box = *threeValuesView;
-  box.firstValueLabel->setText(
-      graphFormatted(*paceFormatter_, Value(static_cast<float>(currentPace_.value_or(0)))));
-  box.secondValueLabel->setText(graphFormatted(
-      *elevationFormatter_, Value(static_cast<float>(currentElevation_.value_or(0)))));
-  box.thirdValueLabel->setText(
-      currentHeartRate_
-          ? graphFormatted(*heartRateFormatter_, Value(static_cast<float>(*currentHeartRate_)))
-          : std::string("--"));
+  const auto texts = chartSource_.readout();
+  threeValuesView->firstValueLabel->setText(texts.pace);
+  threeValuesView->secondValueLabel->setText(texts.elevation);
+  threeValuesView->thirdValueLabel->setText(texts.heartRate);
   updateValueStatsFont();
 }
 

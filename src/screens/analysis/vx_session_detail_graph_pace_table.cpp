@@ -60,24 +60,20 @@ void VXSessionDetailGraphViewController::didDragTableViewHeaderView(
   using State = platform::ui::GestureRecognizerState;
   switch (recognizer.state()) {
     case State::Began:
-      currentTableViewContainerHeight_ = tableViewContainerHeightConstraint->constant();
+      drag_.begin(tableViewContainerHeightConstraint->constant());
       break;
     case State::Changed:
-      tableViewContainerHeightConstraint->setConstant(currentTableViewContainerHeight_ -
-                                                      recognizer.translationInView(view().get()).y);
+      tableViewContainerHeightConstraint->setConstant(
+          drag_.heightDuring(recognizer.translationInView(view().get()).y));
       view()->layoutIfNeeded();
       break;
     case State::Ended: {
-      const double start = currentTableViewContainerHeight_;
-      const double end = tableViewContainerHeightConstraint->constant();
-      const unsigned old = currentPaceTableState_;
-      const unsigned state = tableGeometry().stateAfterDrag(start, end);
+      const auto move = drag_.end(tableGeometry(), tableViewContainerHeightConstraint->constant());
+      const unsigned old = move.from;
+      const unsigned state = move.to;
       setPaceTableState(state);
-      auto& center = platform::NotificationCenter::defaultCenter();
-      if (state == VXPaceTableStateFullSize)
-        center.post(kNotifySessionDetailGraphViewedSplitsFullsize);
-      else if (state == VXPaceTableStateOptions)
-        center.post(kNotifySessionDetailGraphViewedOptions);
+      if (const char* name = move.notification())
+        platform::NotificationCenter::defaultCenter().post(name);
       std::weak_ptr<VXSessionDetailGraphViewController> weak =
           sharedAs<VXSessionDetailGraphViewController>();
       animateLayout(0, {}, [weak, old, state](bool) {

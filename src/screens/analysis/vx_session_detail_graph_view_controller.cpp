@@ -148,7 +148,7 @@ double VXSessionDetailGraphViewController::edgeHeightForTableViewAutoAnimation(
 }
 
 void VXSessionDetailGraphViewController::setPaceTableState(unsigned state) {
-  currentPaceTableState_ = state;
+  drag_.setState(state);
   vxSetConstant(tableViewContainerHeightConstraint,
                 tableViewContainerHeightForPaceTableState(state));
 }
@@ -165,7 +165,7 @@ void VXSessionDetailGraphViewController::setTopConstants(double threeValues, dou
 void VXSessionDetailGraphViewController::initialize() {
   if (auto tabs = slidingTabViewController.lock())
     vxSetConstant(tabBarPlaceholderHeightConstraint, tabs->tabViewHeight());
-  currentPaceTableState_ = VXPaceTableStateNormal;
+  drag_.setState(VXPaceTableStateNormal);
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   distanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric);
   distanceFormatter_->setShowInLargeUnitOnly(true);
@@ -178,6 +178,7 @@ void VXSessionDetailGraphViewController::initialize() {
       {durationFormatter_, distanceFormatter_, paceFormatter_, elevationFormatter_});
   elevationFormatterWithoutUnit_ = std::make_shared<VXElevationFormatter>(0, metric);
   heartRateFormatter_ = std::make_shared<VXHeartrateFormatter>(0, metric, true);
+  chartSource_.setFormatters({paceFormatter_, elevationFormatter_, heartRateFormatter_});
   heartRateFormatterWithoutUnit_ = std::make_shared<VXHeartrateFormatter>(0, metric);
   navigationBarDistanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric, true);
   navigationBarDurationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
@@ -223,68 +224,10 @@ void VXSessionDetailGraphViewController::setupChart() {
   chart->setDataSource(std::static_pointer_cast<VXChartDataSource>(self));
   chart->setDelegate(std::static_pointer_cast<VXChartDelegate>(self));
   chart->setSegmentsLevel(10);
-  auto model = std::make_shared<VXChartModel>();
-
-  paceTrace_ = std::static_pointer_cast<VXChartLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesLine, kVXChartContentPace));
-  paceTrace_->setLevel(15);
-  paceTrace_->setLineWidth(3.0);
-  paceTrace_->setSelectable(true);
-  paceTrace_->setPaddingTop(25.0);
-  paceTrace_->setPaddingBottom(30.0);
-  paceTrace_->addFilter(VXChartFilterIgnoredValue::filterWithIgnoredValue(0.0));
-
-  avgPaceTrace_ = std::static_pointer_cast<VXChartDashedLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesDashedLine, kVXChartContentPace));
-  avgPaceTrace_->setLevel(13);
-  avgPaceTrace_->setLineWidth(0.5);
-  avgPaceTrace_->setPaddingTop(25.0);
-  avgPaceTrace_->setPaddingBottom(30.0);
   auto speedInfo = session_->speedInfo();
-  avgPaceTrace_->setValues(
-      VXChartValues{VXChartSeriesValue::seriesValue(speedInfo ? speedInfo->avgPace() : 0.0f, 0)});
-  avgPaceTrace_->setReferenceSeries(paceTrace_);
-
-  elevationTrace_ = std::static_pointer_cast<VXChartFilledLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesFilledLine, kVXChartContentElevation));
-  elevationTrace_->setLevel(9);
-  elevationTrace_->setLineWidth(1.0);
-  elevationTrace_->setSelectable(true);
-  elevationTrace_->setPaddingTop(30.0);
-  elevationTrace_->setContentInsetBottom(20.0);
-
-  model->addSeries(paceTrace_);
-  model->addSeries(avgPaceTrace_);
-  model->addSeries(elevationTrace_);
+  auto model = chartSource_.makeModel(speedInfo ? speedInfo->avgPace() : 0.0f);
   chart->setModel(model);
   chartTopSeparator->setDisableOriginAdjustment(true);
-}
-
-void VXSessionDetailGraphViewController::setupHeartRateTrace() {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color red = graphColor(sheet->colorRed(), Color::redColor());
-  heartRateTrace_ = std::static_pointer_cast<VXChartLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesLine, kVXChartContentHeartRate));
-  heartRateTrace_->setLevel(14);
-  heartRateTrace_->setLineWidth(3.0);
-  heartRateTrace_->setSelectable(true);
-  heartRateTrace_->setPaddingTop(25.0);
-  heartRateTrace_->setPaddingBottom(30.0);
-  heartRateTrace_->addFilter(VXChartFilterIgnoredValue::filterWithIgnoredValue(0.0));
-  heartRateTrace_->setColor(red);
-  avgHeartRateTrace_ = std::static_pointer_cast<VXChartDashedLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesDashedLine, kVXChartContentHeartRate));
-  avgHeartRateTrace_->setLevel(12);
-  avgHeartRateTrace_->setLineWidth(0.5);
-  avgHeartRateTrace_->setPaddingTop(25.0);
-  avgHeartRateTrace_->setPaddingBottom(30.0);
-  auto info = session_->heartRateInfo();
-  avgHeartRateTrace_->setValues(
-      VXChartValues{VXChartSeriesValue::seriesValue(info ? info->avgHeartRate() : 0.0f, 0)});
-  avgHeartRateTrace_->setReferenceSeries(heartRateTrace_);
-  avgHeartRateTrace_->setColor(red);
-  chart->model()->addSeries(heartRateTrace_);
-  chart->model()->addSeries(avgHeartRateTrace_);
 }
 
 void VXSessionDetailGraphViewController::initializeUI() {
@@ -389,10 +332,7 @@ void VXSessionDetailGraphViewController::styleUI() {
   chartContainerView->setBackgroundColor(sheet->cardBgColor());
   const auto elevationGreen =
       kestravon ? kestravon->sessionDetailElevationGreen() : sheet->colorGreen();
-  elevationTrace_->setColor(elevationGreen);
-  elevationTrace_->setColorFill(elevationGreen);
-  paceTrace_->setColor(sheet->tintColor());
-  avgPaceTrace_->setColor(paceTrace_->color());
+  chartSource_.setColors(sheet->tintColor(), elevationGreen);
   tableHeaderView->setBackgroundColor(sheet->bgColorGrey());
   if (tableHeaderView->contentView)
     tableHeaderView->contentView->setBackgroundColor(sheet->bgColorGrey());
@@ -466,10 +406,13 @@ void VXSessionDetailGraphViewController::tracesDidLoad(bool failed) {
     auto page = weak.lock();
     if (!page)
       return;
-    auto info = page->session_->heartRateInfo();
     if (!VXHeartRateSeriesOfSession(page->session_).empty()) {
-      if (!page->heartRateTrace_)
-        page->setupHeartRateTrace();
+      if (!page->chartSource_.heartRateTrace()) {
+        auto info = page->session_->heartRateInfo();
+        auto sheet = VXStyleSheet::globalStyleSheet();
+        page->chartSource_.addHeartRate(*page->chart->model(), info ? info->avgHeartRate() : 0.0f,
+                                        graphColor(sheet->colorRed(), Color::redColor()));
+      }
       page->tableHeaderView->setFourColumnsModeEnabled(false);
     }
     if (!latest)
@@ -547,11 +490,11 @@ void VXSessionDetailGraphViewController::viewDidAppear(bool animated) {
         updateIfEmpty();
       });
     } else {
-      if (isShortScreen() && currentPaceTableState_ != VXPaceTableStateNormal) {
+      if (isShortScreen() && drag_.state() != VXPaceTableStateNormal) {
         setTopConstants(kThreeValuesTop, kChartCardTop);
-        currentPaceTableState_ = VXPaceTableStateNormal;
+        drag_.setState(VXPaceTableStateNormal);
       }
-      if (currentPaceTableState_ == VXPaceTableStateNormal)
+      if (drag_.state() == VXPaceTableStateNormal)
         setPaceTableState(VXPaceTableStateNormal);
       animateLayout(
           0,
@@ -572,7 +515,7 @@ void VXSessionDetailGraphViewController::viewDidLayoutSubviews() {
     return;
   if (headerPan_ && headerPan_->state() == platform::ui::GestureRecognizerState::Changed)
     return;
-  const double height = tableViewContainerHeightForPaceTableState(currentPaceTableState_);
+  const double height = tableViewContainerHeightForPaceTableState(drag_.state());
   if (tableViewContainerHeightConstraint->constant() != height) {
     tableViewContainerHeightConstraint->setConstant(height);
     view()->layoutIfNeeded();

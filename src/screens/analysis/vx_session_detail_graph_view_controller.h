@@ -16,6 +16,8 @@
 #include "src/rules/hints/vx_cling.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_graph_chart_source.h"
+#include "src/screens/analysis/vx_graph_pace_table_drag.h"
 #include "src/screens/analysis/vx_graph_split_row_presenter.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
@@ -86,7 +88,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // State, for the container and tests.
   unsigned splitBase() const { return splitBase_; }
   unsigned splitSize() const { return splitSize_; }
-  unsigned currentPaceTableState() const { return currentPaceTableState_; }
+  unsigned currentPaceTableState() const { return drag_.state(); }
   bool tracesLoaded() const { return tracesLoaded_; }
   bool chartAlreadyDrawn() const { return chartAlreadyDrawn_; }
   bool hideSlowestFastestSplitIcons() const { return hideSlowestFastestSplitIcons_; }
@@ -96,18 +98,17 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<VXSplitCalculatorModel>& splitCalculatorModel() const {
     return splitCalculatorModel_;
   }
-  const std::shared_ptr<VXChartLineSeries>& paceTrace() const { return paceTrace_; }
-  const std::shared_ptr<VXChartDashedLineSeries>& avgPaceTrace() const { return avgPaceTrace_; }
-  const std::shared_ptr<VXChartLineSeries>& heartRateTrace() const { return heartRateTrace_; }
-  const std::shared_ptr<VXChartFilledLineSeries>& elevationTrace() const { return elevationTrace_; }
+  // The chart's series, filters and the values under the finger.
+  const VXGraphChartSource& chartSource() const { return chartSource_; }
+  const std::shared_ptr<VXChartLineSeries>& paceTrace() const { return chartSource_.paceTrace(); }
+  const std::shared_ptr<VXChartLineSeries>& heartRateTrace() const {
+    return chartSource_.heartRateTrace();
+  }
+  const std::shared_ptr<VXChartFilledLineSeries>& elevationTrace() const {
+    return chartSource_.elevationTrace();
+  }
   const std::shared_ptr<VXChartFilterPixelPerValue>& pacePixelPerValueFilter() const {
-    return pacePixelPerValueFilter_;
-  }
-  const std::shared_ptr<VXChartFilterIgnoreFirstLastValues>& paceFirstLastValuesFilter() const {
-    return paceFirstLastValuesFilter_;
-  }
-  const std::shared_ptr<VXChartFilterInterquartileRange>& paceInterquartileRangeFilter() const {
-    return paceInterquartileRangeFilter_;
+    return chartSource_.pacePixelPerValueFilter();
   }
   const std::shared_ptr<platform::ui::ShapeLayer>& tapIndicatorTriangle() const {
     return tapIndicatorTriangle_;
@@ -141,9 +142,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // Chart.
   void updateChartSeries();
   void updateChart();
-  void updatePaceTraceFiltersWithValues(const VXChartValues& values);
-  void updateHeartRateTraceFiltersWithValues(const VXChartValues& values);
-  void updateElevationTraceFiltersWithValues(const VXChartValues& values);
   void showCurrentChartValues(bool current);
   void updateCurrentChartValueStats();
   void updateValueStatsFont();
@@ -189,7 +187,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void registerNotifications();
   void setupChart();
   void setupTableView();
-  void setupHeartRateTrace();
   void showNoDataMessage();
   void startTraceLoading();
   void tracesDidLoad(bool failed);
@@ -209,8 +206,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXDatabaseSession> session_;
   unsigned splitBase_ = VXSplitBaseDistance;
   unsigned splitSize_ = 1;
-  unsigned currentPaceTableState_ = VXPaceTableStateNormal;
-  double currentTableViewContainerHeight_ = 0;
+  VXGraphPaceTableDrag drag_;
   bool viewAlreadyAppeared_ = false;
   bool tracesLoaded_ = false;
   bool chartAlreadyDrawn_ = false;
@@ -220,17 +216,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   bool screenReported_ = false;
   bool fullPage_ = false;
   float slowestPace_ = 0;
-  std::shared_ptr<VXChartLineSeries> paceTrace_;
-  std::shared_ptr<VXChartDashedLineSeries> avgPaceTrace_;
-  std::shared_ptr<VXChartLineSeries> heartRateTrace_;
-  std::shared_ptr<VXChartDashedLineSeries> avgHeartRateTrace_;
-  std::shared_ptr<VXChartFilledLineSeries> elevationTrace_;
-  std::shared_ptr<VXChartFilterPixelPerValue> pacePixelPerValueFilter_;
-  std::shared_ptr<VXChartFilterIgnoreFirstLastValues> paceFirstLastValuesFilter_;
-  std::shared_ptr<VXChartFilterInterquartileRange> paceInterquartileRangeFilter_;
-  std::shared_ptr<VXChartFilterPixelPerValue> heartRatePixelPerValueFilter_;
-  std::shared_ptr<VXChartFilterPixelPerValue> elevationPixelPerValueFilter_;
-  std::optional<double> currentPace_, currentElevation_, currentHeartRate_;
+  VXGraphChartSource chartSource_;
   std::shared_ptr<platform::ui::ShapeLayer> tapIndicatorTriangle_;
   platform::graphics::Point currentTapIndicatorTrianglePosition_;
   std::string sessionNavigationBarTitle_;
@@ -248,11 +234,4 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXGraphSplitSource> splits_;
   VXGraphSplitRowPresenter splitRows_;
   std::uint64_t loaderRequester_ = 0;
-  // The series as read from the traces, per split base: a new split size reuses them.
-  struct SeriesCache {
-    std::optional<unsigned> base;
-    bool withHeartRate = false;
-    VXChartValueList paces, elevations, heartRates;
-    std::vector<float> paceNumbers;
-  } seriesCache_;
 };
