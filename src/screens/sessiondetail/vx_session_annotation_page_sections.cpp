@@ -14,8 +14,6 @@
 #endif
 
 using platform::Value;
-using platform::graphics::Color;
-using platform::graphics::Image;
 using platform::graphics::Size;
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
