@@ -160,17 +160,15 @@ void Page::viewDidLoad() {
   collectionView_->registerClassForSupplementaryViewOfKind<VXParallaxCollectionViewHeader>(
       platform::ui::kCollectionElementKindSectionHeader, "VXParallaxCollectionViewHeader");
   collectionView_->reloadData();
-  noteSize_ = Size{annotationScreenWidth(), kAnnotationMinNoteHeight};
-  updateAdditionalInfoNoteCellSize();
+  noteKeyboard_.resetNoteSize(annotationScreenWidth());
+  noteKeyboard_.updateNoteSize(annotationScreenWidth());
   collectionView_->collectionViewLayout()->invalidateLayout();
 
   std::weak_ptr<Page> weak = self;
-  keyboardDismissTapRecognizer_ = std::make_shared<platform::ui::TapGestureRecognizer>(
-      [weak](platform::ui::GestureRecognizer&) {
-        if (auto page = weak.lock())
-          page->dismissKeyboard();
-      });
-  keyboardDismissTapRecognizer_->setCancelsTouchesInView(true);
+  noteKeyboard_.setDismiss([weak] {
+    if (auto page = weak.lock())
+      page->dismissKeyboard();
+  });
 
   if (reportsChanges() && bannerViewContainer_)
     bannerSlot_ = VXSessionDetailBannerSlot::install(
@@ -274,11 +272,8 @@ void Page::viewDidLayoutSubviews() {
     if (auto effect = VXParallaxEffect::parallaxEffect(*collectionView_))
       effect->updateParallaxBackgroundFrames();
   layoutBanner();
-  const Size before = noteSize_;
-  updateAdditionalInfoNoteCellSize();
   // Layout must not dirty layout again: only a changed note size asks for another pass.
-  if (collectionView_ && (before.width != noteSize_.width || before.height != noteSize_.height))
-    collectionView_->collectionViewLayout()->invalidateLayout();
+  updateAdditionalInfoNoteCellSize();
 }
 
 void Page::layoutBanner() {

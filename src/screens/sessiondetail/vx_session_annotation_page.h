@@ -14,7 +14,10 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/collection_view.h"
 #include "src/rules/hints/vx_hint_bubble.h"
+#include "src/screens/sessiondetail/vx_annotation_cell_factory.h"
+#include "src/screens/sessiondetail/vx_annotation_choosers.h"
 #include "src/screens/sessiondetail/vx_annotation_editor.h"
+#include "src/screens/sessiondetail/vx_annotation_note_keyboard.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
 #include "src/screens/sessiondetail/vx_reuseable_collection_view_data_source.h"
 #include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
@@ -82,14 +85,20 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   // 0 while the banner shows, minus its height while it waits below the edge.
   double bannerViewContainerBottom() const;
   bool markedForUpload() const { return markedForUpload_; }
-  bool visualOptionViewIsVisible() const { return visualOptionViewIsVisible_; }
+  bool visualOptionViewIsVisible() const { return choosers_.isWidened(); }
   bool isIndoorSportType() const { return isIndoorSportType_; }
   bool sessionGeoImagesLoopIsRunning() const { return editor_->photos()->isLoading(); }
   std::int32_t numberOfLoadedGeoImages() const { return editor_->photos()->numberOfLoadedPhotos(); }
   std::size_t numberOfAddedSessionImages() const { return editor_->photos()->addedPhotos().size(); }
-  platform::graphics::Size currentAdditionalInfoNoteCellSize() const { return noteSize_; }
-  platform::graphics::Point contentOffsetBeforeKeyboardShown() const { return offsetBeforeKb_; }
-  bool keyboardDismissTapAttached() const { return tapAttached_; }
+  // The note's row and the keyboard it brings.
+  const VXAnnotationNoteKeyboard& noteKeyboard() const { return noteKeyboard_; }
+  platform::graphics::Size currentAdditionalInfoNoteCellSize() const {
+    return noteKeyboard_.noteSize();
+  }
+  platform::graphics::Point contentOffsetBeforeKeyboardShown() const {
+    return noteKeyboard_.offsetBeforeKeyboard();
+  }
+  bool keyboardDismissTapAttached() const { return noteKeyboard_.dismissTapAttached(); }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -106,6 +115,7 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::int32_t currentNoteCellIndex() const;
   // The row model at the position of the choosers' section; nullptr when absent.
   std::shared_ptr<VXSessionDetailData> getExpandableItemAtIndex(std::int32_t index) const;
+  // Fits the note's row to its text; a changed height lays the list out again.
   void updateAdditionalInfoNoteCellSize();
   void markSessionForUpload();
   void keyboardWasShown(const platform::Value& userInfo);
@@ -187,10 +197,6 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   virtual bool reportsChanges() const = 0;
   void setupAnnotationRows();
   void addSection(std::int64_t identifier, std::vector<std::shared_ptr<VXSessionDetailData>> rows);
-  std::shared_ptr<platform::ui::CollectionViewCell> configureWeatherCell(
-      platform::ui::CollectionView& view,
-      const std::shared_ptr<VXSessionDetailData>& row,
-      const platform::ui::IndexPath& path);
 
   Sections sections_;
   std::shared_ptr<VXSessionDetailData> weatherRow_, temperatureRow_, windRow_, humidityRow_;
@@ -213,21 +219,11 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::shared_ptr<VXReuseableCollectionViewDataSource> dataSource_;
   std::shared_ptr<platform::ui::View> bannerViewContainer_;
   std::shared_ptr<VXSessionDetailBannerSlot> bannerSlot_;
-  std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
-  // The chooser row each configured chooser cell shows: choices are told apart by
-  // the row, since a cell's position changes while the other chooser is out.
-  std::map<const VXExpandCollectionViewCell*, std::weak_ptr<VXSessionDetailData>> chooserRows_;
-  // While a chooser is widened: where the rows that gave way stood, and the rows.
-  std::int32_t hiddenFirstIndex_ = 0;
-  std::vector<std::shared_ptr<VXSessionDetailData>> hidden_;
-  bool visualOptionViewIsVisible_ = false;
+  VXAnnotationCellFactory cells_;
+  VXAnnotationChoosers choosers_;
   bool isIndoorSportType_ = false;
   bool markedForUpload_ = false;
-  platform::graphics::Size noteSize_;
-  platform::graphics::Point offsetBeforeKb_;
-  std::weak_ptr<VXAdditionalInfoNoteCell> addNoteCell_;
-  std::shared_ptr<platform::ui::TapGestureRecognizer> keyboardDismissTapRecognizer_;
-  bool tapAttached_ = false;
+  VXAnnotationNoteKeyboard noteKeyboard_;
 
   std::shared_ptr<VXAnnotationEditor> editor_;
   std::shared_ptr<VXPicturesView> picturesView_;

@@ -57,7 +57,7 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
   std::weak_ptr<Page> weak = sharedAs<Page>();
   // A tap on the note edits it: an open picker closes first. The picker's closing moves the
   // note under the finger before the tap ends, so the note is started here, not by the tap.
-  if (row && row == noteRow_ && !visualOptionViewIsVisible_) {
+  if (row && row == noteRow_ && !choosers_.isWidened()) {
     hideWeatherPickerIfVisible([weak] {
       if (auto page = weak.lock())
         page->editor_->startNote();
@@ -70,7 +70,7 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
     hideWeatherPickerIfVisible(nullptr);
     return;
   }
-  if (visualOptionViewIsVisible_)
+  if (choosers_.isWidened())
     return;
   if (opensPicker(*identifier, row)) {
     dataSource_->insertSection(
@@ -97,47 +97,16 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
 }
 
 void Page::widenChooser(const std::shared_ptr<VXSessionDetailData>& row) {
-  if (visualOptionViewIsVisible_ || !row || (row != feelingRow_ && row != surfaceRow_))
+  if (choosers_.isWidened() || !row || (row != feelingRow_ && row != surfaceRow_))
     return;
   auto rows = rowsGivingWayTo(row);
-  if (rows.empty())
-    return;
-  auto first = positionOf(sections_.choosers, rows.front());
-  auto items = dataSource_->sectionForIdentifier(sections_.choosers);
-  if (!first || !items)
-    return;
-  visualOptionViewIsVisible_ = true;
-  hiddenFirstIndex_ = *first;
-  hidden_ = rows;
-  platform::ui::View::setAnimationsEnabled(false);
-  collectionView_->setUserInteractionEnabled(false);
-  const int section =
-      static_cast<int>(dataSource_->indexPathSectionForIdentifer(sections_.choosers).value_or(0));
-  std::vector<IndexPath> paths;
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    paths.push_back(IndexPath::forItem(*first + static_cast<int>(i), section));
-  std::weak_ptr<Page> weak = sharedAs<Page>();
-  // One batch: the rows leave the model and the view together.
-  const auto status = collectionView_->performBatchUpdates(
-      [&] {
-        items->erase(items->begin() + *first,
-                     items->begin() + *first + static_cast<std::ptrdiff_t>(rows.size()));
-        (void)collectionView_->deleteItemsAtIndexPaths(paths);
-      },
-      [weak](bool) {
-        platform::ui::View::setAnimationsEnabled(true);
-        if (auto page = weak.lock())
-          page->collectionView_->setUserInteractionEnabled(true);
-      });
-  if (!status) {
-    platform::ui::View::setAnimationsEnabled(true);
-    collectionView_->setUserInteractionEnabled(true);
-  }
+  auto first = rows.empty() ? std::nullopt : positionOf(sections_.choosers, rows.front());
+  if (first)
+    choosers_.widen(std::move(rows), *first, *dataSource_, sections_.choosers, collectionView_);
 }
 
 void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell, long position) {
-  auto it = chooserRows_.find(&cell);
-  auto row = it == chooserRows_.end() ? nullptr : it->second.lock();
+  auto row = choosers_.rowOfCell(&cell);
   auto info = session_ ? session_->additionInfo() : nullptr;
   auto& center = platform::NotificationCenter::defaultCenter();
   if (info && row && row == feelingRow_) {
@@ -152,26 +121,7 @@ void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
       center.post(kNotifySessionDetailInfoChangedTerrain);
   }
   markSessionForUpload();
-  visualOptionViewIsVisible_ = false;
-  if (hidden_.empty())
-    return;
-  auto rows = std::move(hidden_);
-  hidden_.clear();
-  platform::ui::View::setAnimationsEnabled(false);
-  collectionView_->setUserInteractionEnabled(false);
-  std::weak_ptr<Page> weak = sharedAs<Page>();
-  auto remaining = std::make_shared<std::size_t>(rows.size());
-  auto restore = [weak, remaining](bool) {
-    if (*remaining == 0 || --*remaining > 0)
-      return;
-    platform::ui::View::setAnimationsEnabled(true);
-    if (auto page = weak.lock())
-      page->collectionView_->setUserInteractionEnabled(true);
-  };
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (!dataSource_->insertItem(Value(rows[i]), sections_.choosers,
-                                 hiddenFirstIndex_ + static_cast<std::int32_t>(i), true, restore))
-      restore(false);
+  choosers_.fold(*dataSource_, sections_.choosers, collectionView_);
 }
 
 void Page::pickerViewDidChangeCurrentValue(VXBasePickerView& picker, double value, int) {
@@ -216,10 +166,7 @@ void Page::markSessionForUpload() {
 // Note ------------------------------------------------------------------------------------
 
 void Page::annotationNoteBegan() {
-  if (!tapAttached_) {
-    view()->addGestureRecognizer(keyboardDismissTapRecognizer_);
-    tapAttached_ = true;
-  }
+  noteKeyboard_.attachDismissTap(*view());
 }
 
 void Page::annotationNoteChanged(const std::string& note, bool ended) {
@@ -233,35 +180,19 @@ void Page::annotationNoteChanged(const std::string& note, bool ended) {
       platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoAddedNote);
     return;
   }
-  const Size before = noteSize_;
-  updateAdditionalInfoNoteCellSize();
   // A keystroke that keeps the note's height leaves every row where it is: no new layout.
-  if (collectionView_ && (before.width != noteSize_.width || before.height != noteSize_.height))
-    collectionView_->collectionViewLayout()->invalidateLayout();
+  updateAdditionalInfoNoteCellSize();
 }
 
 void Page::dismissKeyboard() {
   editor_->endNote();
-  if (tapAttached_) {
-    view()->removeGestureRecognizer(keyboardDismissTapRecognizer_.get());
-    tapAttached_ = false;
-  }
+  if (isViewLoaded())
+    noteKeyboard_.detachDismissTap(*view());
 }
 
 void Page::updateAdditionalInfoNoteCellSize() {
-  auto cell = addNoteCell_.lock();
-  auto text = cell ? cell->textView.lock() : nullptr;
-  if (!text)
-    return;
-  cell->layoutIfNeeded();
-  const double width = cell->initialTextViewWidth;
-  const Size fitted = text->sizeThatFits(Size{width, 1e6});
-  Rect frame = text->frame();
-  const Rect wanted(frame.origin.x, frame.origin.y, width, fitted.height);
-  if (frame != wanted)
-    text->setFrame(wanted);
-  noteSize_ = Size{annotationScreenWidth(),
-                   std::max(fitted.height + frame.origin.y, kAnnotationMinNoteHeight)};
+  if (noteKeyboard_.updateNoteSize(annotationScreenWidth()) && collectionView_)
+    collectionView_->collectionViewLayout()->invalidateLayout();
 }
 
 // Keyboard --------------------------------------------------------------------------------
@@ -274,8 +205,6 @@ void Page::keyboardWasShown(const Value& userInfo) {
     if (!page || !page->collectionView_)
       return;
     auto view = page->collectionView_;
-    page->offsetBeforeKb_ = view->contentOffset();
-    const double height = keyboard.frame.size.height + page->keyboardInsetExtra();
     double noteBottom = view->contentSize().height;
     auto section = page->dataSource_->indexPathSectionForIdentifer(page->sections_.note);
     auto item = page->positionOf(page->sections_.note, page->noteRow_);
@@ -283,16 +212,12 @@ void Page::keyboardWasShown(const Value& userInfo) {
       if (auto note = view->layoutAttributesForItemAtIndexPath(
               IndexPath::forItem(*item, static_cast<int>(*section))))
         noteBottom = note->frame.maxY();
-    const Point offset{0, VXAnnotationEditor::offsetShowingNote(noteBottom, view->bounds().height(),
-                                                                height, page->offsetBeforeKb_.y,
-                                                                view->contentSize().height)};
-    VXAnimateContentForKeyboard(view, EdgeInsets{0, 0, height, 0}, offset, keyboard.duration);
+    page->noteKeyboard_.keyboardShown(view, keyboard.frame.size.height + page->keyboardInsetExtra(),
+                                      noteBottom, keyboard.duration);
   });
 }
 
 void Page::keyboardWillBeHidden(const Value& userInfo) {
-  if (!collectionView_)
-    return;
-  VXAnimateContentForKeyboard(collectionView_, contentInsets(), offsetBeforeKb_,
-                              VXKeyboardChangeFromUserInfo(userInfo).duration);
+  noteKeyboard_.keyboardHidden(collectionView_, contentInsets(),
+                               VXKeyboardChangeFromUserInfo(userInfo).duration);
 }

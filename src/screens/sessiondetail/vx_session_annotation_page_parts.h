@@ -15,7 +15,6 @@
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 
 inline constexpr double kAnnotationStripHeight = 180;
-inline constexpr double kAnnotationMinNoteHeight = 35;
 
 // Both pages' layout, registered as their nibs.
 platform::ui::NibContents buildAnnotationPage(const std::shared_ptr<platform::Object>& owner);

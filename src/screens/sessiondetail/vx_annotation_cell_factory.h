@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace platform::graphics {
+class Image;
+}
+namespace platform::ui {
+class CollectionView;
+class CollectionViewCell;
+struct IndexPath;
+}  // namespace platform::ui
+class VXAdditionalInfoNoteCell;
+class VXBasePickerViewDelegate;
+class VXDatabaseSession;
+class VXExpandCollectionViewCell;
+class VXExpandCollectionViewCellDelegate;
+class VXSessionDetailData;
+
+// The cells of the annotation rows both pages share: weather, temperature, wind and humidity,
+// the weather and temperature picker, the feeling and surface choosers, and the note.
+class VXAnnotationCellFactory {
+ public:
+  enum class WeatherKind { weather, temperature, wind, humidity };
+  enum class ChooserKind { feeling, surface, other };
+
+  std::shared_ptr<platform::ui::CollectionViewCell> weatherCell(platform::ui::CollectionView& view,
+                                                                const platform::ui::IndexPath& path,
+                                                                const VXSessionDetailData& row,
+                                                                WeatherKind kind) const;
+  // The picker shows the session's weather and temperature; tag 0 is the weather wheel, tag 1
+  // the temperature's.
+  std::shared_ptr<platform::ui::CollectionViewCell> pickerCell(
+      platform::ui::CollectionView& view,
+      const platform::ui::IndexPath& path,
+      VXDatabaseSession* session,
+      const std::shared_ptr<VXBasePickerViewDelegate>& delegate);
+  // `widened`: a chooser is open, so none draws the list's top separator.
+  std::shared_ptr<VXExpandCollectionViewCell> chooserCell(
+      platform::ui::CollectionView& view,
+      const platform::ui::IndexPath& path,
+      const VXSessionDetailData& row,
+      ChooserKind kind,
+      bool widened,
+      const std::shared_ptr<VXExpandCollectionViewCellDelegate>& delegate) const;
+  std::shared_ptr<VXAdditionalInfoNoteCell> noteCell(platform::ui::CollectionView& view,
+                                                     const platform::ui::IndexPath& path) const;
+
+ private:
+  std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
+};
