@@ -1,8 +1,6 @@
 #include "app/core/vx_app_screens.h"
 
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/analysis/vx_analysis_pages.h"
@@ -13,41 +11,13 @@
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 #include "src/screens/sessiondetail/vx_session_detail_manual_view_controller.h"
 #include "src/screens/settings/vx_settings_heart_rate_view_controller.h"
-#include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
 #include "src/screens/training/vx_workout_storyboards.h"
-#include "src/sharing/invite/vxs_invite_friends_picker_view_controller.h"
 #include "src/sharing/newsfeed/vx_newsfeed_main_view_controller.h"
 #include "src/sharing/screens/vx_share_view_controller.h"
 #include "src/shell/vx_master_view_controller.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/stories/screens/vx_story_run_list_view_controller.h"
-
-namespace {
-
-// Settings' "Invite Friends": the Facebook friend picker, shown after a Facebook login.
-class InviteFriendsLink final : public VXSettingsInviteFriends {
- public:
-  std::shared_ptr<platform::ui::ViewController> makePicker(
-      const std::string& title,
-      const std::string& message,
-      const std::string& hint,
-      const std::string& skipTitle,
-      const std::string& skipMessage) override {
-    return VXSInviteFriendsPickerViewController::initWithTitle(title, message, hint, skipTitle,
-                                                               skipMessage, std::nullopt);
-  }
-  void showFacebookLoginIfNeededAndPushViewController(
-      const std::shared_ptr<platform::ui::ViewController>& picker,
-      platform::ui::NavigationController& navigation,
-      bool animated) override {
-    VXSInviteFriendsPickerViewController::showFacebookLoginIfNeededAndPushViewController(
-        std::dynamic_pointer_cast<VXSInviteFriendsPickerViewController>(picker), navigation,
-        animated);
-  }
-};
-
-}  // namespace
 
 void VXRegisterAppScreens() {
   // "MainScreen": the Activity section's page, which opens the drawer through the shell.
@@ -81,7 +51,4 @@ void VXRegisterAppScreens() {
   // The settings area behind the drawer: "VXSettingsStoryboard" and the product page's storyboard.
   VXRegisterSettingsScreens();
   VXRegisterSettingsScreens2();
-  static const std::shared_ptr<VXSettingsInviteFriends> inviteFriends =
-      std::make_shared<InviteFriendsLink>();
-  VXSettingsInviteFriends::setShared(inviteFriends);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/vx_activity_shell_link.h"
@@ -17,10 +18,12 @@
 #include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/vx_statistics_helper.h"
 #include "src/screens/login/vx_login_screens_factory.h"
+#include "src/screens/settings/vx_settings_kestravon_view_controller.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/sharing/controllers/vx_share_controllers.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/core/vx_share_parameter.h"
+#include "src/sharing/invite/vxs_invite_friends_picker_view_controller.h"
 #include "src/shell/vx_app_sections.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/shell/vx_app_shell_impl.h"
@@ -96,6 +99,28 @@ class StoryRunShareLink final : public VXStoryRunShareHandler {
   }
 };
 
+// Settings' "Invite Friends": the Facebook friend picker, shown after a Facebook login.
+class InviteFriendsLink final : public VXSettingsInviteFriends {
+ public:
+  std::shared_ptr<platform::ui::ViewController> makePicker(
+      const std::string& title,
+      const std::string& message,
+      const std::string& hint,
+      const std::string& skipTitle,
+      const std::string& skipMessage) override {
+    return VXSInviteFriendsPickerViewController::initWithTitle(title, message, hint, skipTitle,
+                                                               skipMessage, std::nullopt);
+  }
+  void showFacebookLoginIfNeededAndPushViewController(
+      const std::shared_ptr<platform::ui::ViewController>& picker,
+      platform::ui::NavigationController& navigation,
+      bool animated) override {
+    VXSInviteFriendsPickerViewController::showFacebookLoginIfNeededAndPushViewController(
+        std::dynamic_pointer_cast<VXSInviteFriendsPickerViewController>(picker), navigation,
+        animated);
+  }
+};
+
 }  // namespace
 
 std::shared_ptr<VXAppServices> VXAppServices::make() {
@@ -111,6 +136,8 @@ std::shared_ptr<VXAppServices> VXAppServices::make() {
   services->storyShares = std::make_shared<StoryRunShareLink>();
   services->trainingNavigation = std::make_shared<TrainingNavigationLink>();
   services->widgetStatistics = std::make_shared<VXStatisticsWidgetSource>();
+  // Settings' "Invite Friends": the Facebook friend picker.
+  services->inviteFriends = std::make_shared<InviteFriendsLink>();
   return services;
 }
 
@@ -123,6 +150,7 @@ void VXAppServices::handDown() const {
   VXStoryRunServices::setRootPresentation(storyModals);
   VXStoryRunServices::setShareHandler(storyShares);
   VXTrainingNavigation::setShared(trainingNavigation);
+  VXSettingsInviteFriends::setShared(inviteFriends);
   VXShellScreens::registerWidgetWriter(
       [statistics = std::weak_ptr<VXWidgetStatisticsSource>(widgetStatistics)] {
         return std::make_shared<WidgetWriterLink>(statistics);
@@ -138,6 +166,7 @@ void VXAppServices::takeBack() const {
   VXStoryRunServices::setRootPresentation({});
   VXStoryRunServices::setShareHandler({});
   VXTrainingNavigation::setShared({});
+  VXSettingsInviteFriends::setShared({});
   VXShellScreens::registerWidgetWriter({});
   VXReleaseAppShell();
 }

@@ -9,6 +9,7 @@ class VXLoginScreenFactory;
 class VXModalPresenter;
 class VXStoryRunRootPresentation;
 class VXStoryRunShareHandler;
+class VXSettingsInviteFriends;
 class VXTrainingNavigation;
 class VXWidgetStatisticsSource;
 
@@ -32,6 +33,8 @@ struct VXAppServices {
   std::shared_ptr<VXStoryRunShareHandler> storyShares;
   // The statistics, to the Today widget's writer the root controller makes.
   std::shared_ptr<VXWidgetStatisticsSource> widgetStatistics;
+  // The friend picker, to Settings' "Invite Friends".
+  std::shared_ptr<VXSettingsInviteFriends> inviteFriends;
 
   // Builds every service.
   static std::shared_ptr<VXAppServices> make();

@@ -28,7 +28,8 @@ inline bool openDrawerSection(AppWindow& app,
                               const std::string& kind = "cell") {
   if (!app.waitForRestOrLoop() || !app.clickControl("Menu", "bar-button"))
     return false;
-  if (!app.waitForScreen("VXDrawerViewController"))
+  // A row clicked while the drawer still slides in is missed.
+  if (!app.waitForScreen("VXDrawerViewController") || !app.waitForRestOrLoop())
     return false;
   return app.clickControl(section, kind) && app.waitForScreenGone("VXDrawerViewController") &&
          app.waitForRestOrLoop();
