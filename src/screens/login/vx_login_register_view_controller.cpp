@@ -18,6 +18,7 @@
 #include "src/screens/login/vx_profile_form_parts.h"
 #include "src/screens/login/vx_profile_form_photo.h"
 #include "src/screens/login/vx_profile_form_pickers.h"
+#include "src/screens/login/vx_profile_form_submission.h"
 #include "src/screens/login/vx_profile_health_import.h"
 #include "src/screens/login/vx_terms_of_service_view_controller.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -51,7 +52,8 @@ VXLoginRegisterViewController::VXLoginRegisterViewController()
       model_(std::make_shared<VXProfileFormModel>()),
       health_(std::make_shared<VXProfileHealthImport>(model_)),
       pickers_(std::make_shared<VXProfileFormPickers>(model_)),
-      footer_(std::make_unique<VXProfileFormFooter>()) {
+      footer_(std::make_unique<VXProfileFormFooter>()),
+      submission_(std::make_shared<VXProfileFormSubmission>(model_, pickers_)) {
   auto& registry = platform::ui::NibRegistry::shared();
   if (!registry.hasNib(kNibName))
     registry.registerNib(kNibName, VXBuildProfileFormNib);
@@ -65,13 +67,21 @@ VXLoginRegisterViewController::~VXLoginRegisterViewController() {
   observers_.clear();
 }
 
+void VXLoginRegisterViewController::setLoginController(std::weak_ptr<VXLoginController> c) {
+  submission_->setLoginController(std::move(c));
+}
+
+std::shared_ptr<VXLoginController> VXLoginRegisterViewController::loginController() const {
+  return submission_->loginController();
+}
+
 int VXLoginRegisterViewController::loginControllerMode() const {
   auto c = loginController();
   return c ? c->currentMode() : 0;
 }
 
 platform::ui::StatusBarStyle VXLoginRegisterViewController::preferredStatusBarStyle() const {
-  if (auto c = loginController_.lock())
+  if (auto c = loginController())
     if (auto s = c->strategy())
       if (auto style = s->loginPreferredStatusBarStyle())
         return *style;
@@ -109,6 +119,11 @@ void VXLoginRegisterViewController::makeCollaborators() {
       std::make_shared<VXProfileFormDataSource>(model_, bubbles_, pickers_, photo_, view());
   dataSource_->setCustomInfoView(customInfoView_);
   keyboard_ = std::make_unique<VXProfileFormKeyboardInsets>(tableView, view());
+  submission_->setUp(tableView, loadingViewContainer, navigationItem(), photo_);
+  submission_->willSend = [weak] {
+    if (auto me = weak.lock())
+      me->resetView();
+  };
   pickers_->willShow = [weak] {
     if (auto me = weak.lock())
       me->resignFirstResponders();
@@ -151,7 +166,7 @@ void VXLoginRegisterViewController::makeCollaborators() {
   };
   photo_->pickerDismissedAfterPick = [weak] {
     if (auto me = weak.lock(); me && me->customLeftBarButtonItem_)
-      me->onSave(false);
+      me->submission_->onSave(false);
   };
   health_->valueImported = [weak](int item) {
     if (auto me = weak.lock())
@@ -217,7 +232,7 @@ void VXLoginRegisterViewController::setupNavigationBar() {
       setTitle(profileText("Let's get started!"));
       item->setRightBarButtonItem(makeItem(profileText("Join"),
                                            platform::ui::BarButtonItemStyle::Done,
-                                           [](auto& f) { f.onJoin(); }));
+                                           [](auto& f) { f.submission_->onJoin(); }));
       if (first)
         // The system item's title is not translated; ours is.
         item->setLeftBarButtonItem(makeItem(
@@ -230,7 +245,7 @@ void VXLoginRegisterViewController::setupNavigationBar() {
       setTitle(profileText("Additional Info"));
       item->setRightBarButtonItem(makeItem(profileText("Save"),
                                            platform::ui::BarButtonItemStyle::Done,
-                                           [](auto& f) { f.onSave(true); }));
+                                           [](auto& f) { f.submission_->onSave(true); }));
       item->hidesBackButton = true;
       break;
     default:
@@ -238,19 +253,19 @@ void VXLoginRegisterViewController::setupNavigationBar() {
       if (loginControllerMode() == 0 || !customLeftBarButtonItem_) {
         item->setRightBarButtonItem(makeItem(profileText("Save"),
                                              platform::ui::BarButtonItemStyle::Done,
-                                             [](auto& f) { f.onSave(true); }));
+                                             [](auto& f) { f.submission_->onSave(true); }));
         item->hidesBackButton = true;
       } else {
         item->setRightBarButtonItem(makeItem(profileText("Log out"),
                                              platform::ui::BarButtonItemStyle::Plain,
-                                             [](auto& f) { f.onLogout(); }));
+                                             [](auto& f) { f.submission_->onLogout(); }));
       }
       if (first)
         item->setLeftBarButtonItem(customLeftBarButtonItem_
                                        ? customLeftBarButtonItem_
                                        : makeItem(profileText("Close"),
                                                   platform::ui::BarButtonItemStyle::Plain,
-                                                  [](auto& f) { f.onClose(); }));
+                                                  [](auto& f) { f.submission_->onClose(); }));
       break;
   }
 }
@@ -318,21 +333,11 @@ void VXLoginRegisterViewController::viewWillDisappear(bool animated) {
   // The photo picker covers the form from its navigation controller: that is no leaving.
   if (customLeftBarButtonItem_ && module && module->isCurrentUserLoggedIn() &&
       !photo_->presentedScreen())
-    onSave(false);
+    submission_->onSave(false);
   observers_.clear();
 }
 
 // --- checks and flows ----------------------------------------------------------------------
-
-bool VXLoginRegisterViewController::checkInput() {
-  const bool passed = model_->checkInput();
-  if (auto c = loginController())
-    c->setPasswordPolicyFailed(model_->passwordPolicyFailed());
-  if (!passed)
-    if (auto table = tableView.lock())
-      table->reloadData();
-  return passed;
-}
 
 void VXLoginRegisterViewController::resetView() {
   pickers_->hideAll();
@@ -341,125 +346,22 @@ void VXLoginRegisterViewController::resetView() {
   resignFirstResponders();
 }
 
-bool VXLoginRegisterViewController::isLoadingViewVisible() const {
-  auto v = loadingViewContainer.lock();
-  return v && !v->isHidden();
-}
-
-void VXLoginRegisterViewController::showLoadingView() {
-  if (auto v = loadingViewContainer.lock())
-    v->setHidden(false);
-  navigationItem()->hidesBackButton = true;
-}
-
-void VXLoginRegisterViewController::hideLoadingView() {
-  if (auto v = loadingViewContainer.lock())
-    v->setHidden(true);
-  navigationItem()->hidesBackButton = false;
-}
-
-void VXLoginRegisterViewController::onJoin() {
-  if (isLoadingViewVisible())
-    return;
-  resetView();
-  // The preset birthday only says where the wheels start: a user who has not seen them yet is
-  // asked for the date before the age is judged.
-  if (model_->needsBirthdayAsked()) {
-    if (auto table = tableView.lock())
-      table->selectRowAtIndexPath(*model_->indexPathForItem(VXRegisterItemBirthday), true,
-                                  TableViewScrollPosition::None);
-    pickers_->showForItem(VXRegisterItemBirthday);
-    return;
-  }
-  if (!checkInput())
-    return;
-  showLoadingView();
-  auto c = loginController();
-  if (!c)
-    return;
-  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
-  auto image = std::const_pointer_cast<Image>(photo_->image());
-  c->registerWithUserInfo(model_->transientUser(), image,
-                          [weak](const std::optional<std::string>& message) {
-                            auto self = weak.lock();
-                            if (!self)
-                              return;
-                            if (message)
-                              VXLoginTools::showAlertWithTitle(*message);
-                            self->hideLoadingView();
-                          });
-}
-
-void VXLoginRegisterViewController::onSave(bool withSender) {
-  if (isLoadingViewVisible())
-    return;
-  resetView();
-  auto sent = model_->transientUser();
-  if (!checkInput()) {
-    // The Save button stays on the form, whose rows now show what is wrong.
-    if (withSender)
-      return;
-    // Leaving the form: what passes its check is sent, a field that fails keeps its stored
-    // value, and the user learns which of the changes was dropped.
-    sent = model_->userWithFailedFieldsRestored();
-    if (!sent)
-      return;
-    if (auto message = model_->droppedChangesMessage(); !message.empty())
-      platform::ui::AlertView::create(profileText("Some changes were not saved"), message, {},
-                                      VXLoginTools::localized("OK", "OK"))
-          ->show();
-  }
-  if (withSender)
-    showLoadingView();
-  model_->fillRequiredDefaults(*sent);
-  auto c = loginController();
-  if (!c)
-    return;
-  std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
-  if (photo_->didChange()) {
-    photo_->setDidChange(false);
-    c->updateUserData(sent, std::const_pointer_cast<Image>(photo_->image()), [weak] {
-      if (auto self = weak.lock()) {
-        self->hideLoadingView();
-        self->photo_->setDidChange(true);
-      }
-    });
-  } else {
-    c->updateUserData(sent, nullptr, [weak] {
-      if (auto self = weak.lock())
-        self->hideLoadingView();
-    });
-  }
-}
-
-void VXLoginRegisterViewController::onClose() {
-  if (auto c = loginController())
-    c->saveLoggedInUserAndInformStrategy();
-}
-
-void VXLoginRegisterViewController::onLogout() {
-  if (auto c = loginController()) {
-    c->logout();
-    c->loginAnonymous();
-  }
-}
-
 void VXLoginRegisterViewController::updateLeftNavigationBarButtonItem() {
   if (model_->registerMode() != VXLoginRegisterModeEdit || loginControllerMode() != 0 ||
       customLeftBarButtonItem_)
     return;
   std::weak_ptr<VXLoginRegisterViewController> weak = weakSelf();
-  if (checkInput())
+  if (submission_->checkInput())
     navigationItem()->setLeftBarButtonItem(std::make_shared<platform::ui::SystemBarButtonItem>(
         platform::ui::BarButtonSystemItem::Save, [weak](auto&) {
           if (auto self = weak.lock())
-            self->onSave(true);
+            self->submission_->onSave(true);
         }));
   else
     navigationItem()->setLeftBarButtonItem(std::make_shared<platform::ui::BarButtonItem>(
         profileText("Close"), platform::ui::BarButtonItemStyle::Plain, [weak](auto&) {
           if (auto self = weak.lock())
-            self->onClose();
+            self->submission_->onClose();
         }));
 }
 

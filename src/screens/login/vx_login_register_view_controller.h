@@ -18,6 +18,7 @@ class VXProfileFormFooter;
 class VXProfileFormKeyboardInsets;
 class VXProfileFormPhoto;
 class VXProfileFormPickers;
+class VXProfileFormSubmission;
 class VXProfileHealthImport;
 
 inline constexpr const char* kNotifyRegisterViewControllerDidAppear =
@@ -25,8 +26,8 @@ inline constexpr const char* kNotifyRegisterViewControllerDidAppear =
 
 // The one profile screen: registration (mode 0), the data still required after a login (1) and
 // the profile (2). Its model holds the values and their checks, its data source the rows, its
-// photo the picture; the screen shows the wheels and the keyboard, and sends the model's user
-// to the login coordinator on Join or Save.
+// photo the picture, its submission sends the model's user to the login coordinator on Join or
+// Save; the screen shows the wheels and the keyboard and moves between the rows.
 class VXLoginRegisterViewController : public VXViewController,
                                       public VXLoginRegisterForm,
                                       public platform::ui::TableViewDelegate {
@@ -45,9 +46,7 @@ class VXLoginRegisterViewController : public VXViewController,
   void setAdditionalInfo(std::vector<std::string> keys) override {
     model_->setAdditionalInfo(std::move(keys));
   }
-  void setLoginController(std::weak_ptr<VXLoginController> c) override {
-    loginController_ = std::move(c);
-  }
+  void setLoginController(std::weak_ptr<VXLoginController> c) override;
   void setRegisterMode(int mode) override { model_->setRegisterMode(mode); }
   void setShowTermsOfService(bool show) override { showTermsOfService_ = show; }
   void setCustomLeftBarButtonItem(std::shared_ptr<platform::ui::BarButtonItem> item) override {
@@ -66,6 +65,7 @@ class VXLoginRegisterViewController : public VXViewController,
   const std::shared_ptr<VXProfileFormPickers>& pickers() const { return pickers_; }
   const std::unique_ptr<VXProfileFormKeyboardInsets>& keyboardInsets() const { return keyboard_; }
   const std::unique_ptr<VXProfileFormFooter>& footer() const { return footer_; }
+  const std::shared_ptr<VXProfileFormSubmission>& submission() const { return submission_; }
 
   // Screen events.
   void viewDidLoad() override;
@@ -77,15 +77,7 @@ class VXLoginRegisterViewController : public VXViewController,
   // Tab from a row's field selects the next row as Return does, without its checks.
   bool focusNextField() override;
 
-  // Checks and flows.
-  bool checkInput();
-  void showLoadingView();
-  void hideLoadingView();
-  bool isLoadingViewVisible() const;
-  void onJoin();
-  void onSave(bool withSender);
-  void onClose();
-  void onLogout();
+  // Footer buttons.
   void onTermsOfServiceButton();
   void healthKitButtonTapped();
 
@@ -111,7 +103,7 @@ class VXLoginRegisterViewController : public VXViewController,
   std::weak_ptr<platform::ui::View> loadingViewContainer;
 
  private:
-  std::shared_ptr<VXLoginController> loginController() const { return loginController_.lock(); }
+  std::shared_ptr<VXLoginController> loginController() const;
   std::weak_ptr<VXLoginRegisterViewController> weakSelf() {
     return sharedAs<VXLoginRegisterViewController>();
   }
@@ -136,7 +128,7 @@ class VXLoginRegisterViewController : public VXViewController,
   std::shared_ptr<VXProfileFormPickers> pickers_;
   std::unique_ptr<VXProfileFormKeyboardInsets> keyboard_;
   std::unique_ptr<VXProfileFormFooter> footer_;
-  std::weak_ptr<VXLoginController> loginController_;
+  std::shared_ptr<VXProfileFormSubmission> submission_;
   bool showTermsOfService_ = false;
   std::shared_ptr<platform::ui::BarButtonItem> customLeftBarButtonItem_;
   std::shared_ptr<platform::ui::View> customInfoView_;

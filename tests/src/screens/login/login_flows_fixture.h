@@ -15,6 +15,7 @@
 #include "src/screens/login/vx_profile_form_keyboard_insets.h"
 #include "src/screens/login/vx_profile_form_photo.h"
 #include "src/screens/login/vx_profile_form_pickers.h"
+#include "src/screens/login/vx_profile_form_submission.h"
 #include "src/screens/login/vx_profile_health_import.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "tests/src/user/login/login_fixture.h"

@@ -131,8 +131,8 @@ TEST_F(LoginFlowsTest, JoinRegistersAndAsksForHeightAndWeight) {
   EXPECT_FALSE(form->model().hasError(VXRegisterErrorPasswordRepeat));
   server.post(api("/auth/checkUserExist"), Reply::json(R"({"exists": false})"));
   server.post(api("/auth/register"), Reply::json(R"({"userId": 8, "accessToken": "tok-8"})"));
-  form->onJoin();
-  form->onJoin();  // the overlay holds a second tap back
+  form->submission()->onJoin();
+  form->submission()->onJoin();  // the overlay holds a second tap back
   ASSERT_TRUE(waitSettled([&] { return topForm() && topForm() != form; }));
   EXPECT_EQ(server.requestsTo(api("/auth/register")).size(), 1u);
   auto sent = server.requestsTo(api("/auth/register")).back().json();
@@ -151,18 +151,18 @@ TEST_F(LoginFlowsTest, JoinWithBadValuesSendsNothing) {
   auto form = topForm();
   ASSERT_TRUE(form);
   // The preset birthday is where the wheels start, not an answer: the first Join asks for it.
-  form->onJoin();
+  form->submission()->onJoin();
   settle();
   EXPECT_TRUE(form->model().indexPathForItem(VXRegisterItemBirthdayPicker));
   for (int error : {0, 1, 2, 4, 5})
     EXPECT_FALSE(form->model().hasError(error)) << error;
   // Asked once, the form judges: the preset is too young, like every other empty field wrong.
-  form->onJoin();
+  form->submission()->onJoin();
   settle();
   for (int error : {0, 1, 2, 4, 5})
     EXPECT_TRUE(form->model().hasError(error)) << error;
   EXPECT_TRUE(server.requestsTo(api("/auth/register")).empty());
-  EXPECT_FALSE(form->isLoadingViewVisible());
+  EXPECT_FALSE(form->submission()->isLoadingViewVisible());
   // The first flagged row opens its bubble 0.2 s later.
   ASSERT_NE(form->errorBubbles()->displayed(), nullptr);
   EXPECT_EQ(form->errorBubbles()->displayed()->message(), "Please provide your first name!");
@@ -180,18 +180,18 @@ TEST_F(LoginFlowsTest, AWeightChangedInTheProfileIsSentOnSaveAndOnLeaving) {
   EXPECT_EQ(form->model().registerMode(), 2);
   server.post(api("/users/7"), Reply::json("{}"));
   form->pickers()->pickerViewDidChangeCurrentValue(*form->pickers()->weightPickerView(), 72.5, 0);
-  form->onSave(true);
+  form->submission()->onSave(true);
   ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 1; }));
   auto saved = updatesSent().back().json();
   EXPECT_EQ(saved["weight"].asString(), "72.50");
   EXPECT_EQ(saved["firstName"], "Anna");
   form->pickers()->pickerViewDidChangeCurrentValue(*form->pickers()->weightPickerView(), 80, 0);
-  form->hideLoadingView();
+  form->submission()->hideLoadingView();
   form->beginAppearanceTransition(false, false);
   form->endAppearanceTransition();
   ASSERT_TRUE(waitSettled([&] { return updatesSent().size() == 2; }));
   EXPECT_EQ(updatesSent().back().json()["weight"].asString(), "80.00");
-  EXPECT_FALSE(form->isLoadingViewVisible());
+  EXPECT_FALSE(form->submission()->isLoadingViewVisible());
 }
 
 // The app's try-out pages come as controllers (what the root controller answers): the login that

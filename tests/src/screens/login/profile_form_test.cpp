@@ -136,7 +136,7 @@ TEST_F(ProfileFormTest, CheckInputFlagsPerMode) {
     if (c.mode == 0)
       if (auto cell = dataCell(*form, VXRegisterItemPasswordRepeat))
         cell->valueChangedAction(c.repeat, false, false);
-    const bool ok = form->checkInput();
+    const bool ok = form->submission()->checkInput();
     auto errors = form->model().errors();
     std::sort(errors.begin(), errors.end());
     EXPECT_EQ(errors, c.errors);
