@@ -1,7 +1,6 @@
 #include "src/screens/login/vx_main_login_view_controller.h"
 
 #include <atomic>
-#include <cmath>
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/nib_registry.h"
@@ -10,13 +9,9 @@
 #include "src/screens/login/vx_login_screens_notifications.h"
 #include "src/screens/login/vx_login_tools.h"
 #include "src/screens/login/vx_start_screen_nib.h"
-#include "src/screens/login/vx_terms_of_service_view_controller.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/login/vx_login_controller.h"
 
-using platform::graphics::Color;
-using platform::graphics::Image;
-using platform::ui::LayoutConstraint;
 using platform::ui::View;
 
 namespace {
@@ -26,6 +21,13 @@ constexpr unsigned kNormal = platform::ui::kControlStateNormal;
 // The first start screen of the process fades in; later ones show at once.
 std::atomic<bool> g_startScreenPreparedFadeIn{false};
 std::atomic<bool> g_startScreenFadedIn{false};
+
+std::string startScreenInvalidEmailMessage() {
+  return VXLoginTools::localized(
+      "Email address not valid",
+      "Email address not valid. Short error message informing the user that the address has "
+      "the wrong format.");
+}
 
 }  // namespace
 
@@ -40,16 +42,6 @@ void VXMainLoginViewController::resetFirstAppearanceForTesting() {
   g_startScreenFadedIn = false;
 }
 
-VXMainLoginViewController::State VXMainLoginViewController::state() const {
-  if (forgotPasswordVisible_)
-    return State::ForgotPassword;
-  if (emailLoginVisible_)
-    return State::EmailLogin;
-  if (tryoutVisible_)
-    return State::Tryout;
-  return State::Standard;
-}
-
 void VXMainLoginViewController::setEmailText(const std::string& text) {
   loadViewIfNeeded();
   if (auto f = emailTextField.lock())
@@ -57,7 +49,7 @@ void VXMainLoginViewController::setEmailText(const std::string& text) {
 }
 
 std::optional<std::string> VXMainLoginViewController::lastVisibleTryoutTrackLabel() {
-  if (!tryoutAppeared_ || !tryoutPages_)
+  if (!states_.tryoutAppeared() || !tryoutPages_)
     return std::nullopt;
   return tryoutPages_->lastVisibleTrackLabel();
 }
@@ -79,25 +71,8 @@ void VXMainLoginViewController::viewDidLoad() {
   // The screens pushed over it (the registration) lead back with a word, not a bare arrow.
   navigationItem()->backBarButtonItem = std::make_shared<platform::ui::BarButtonItem>(
       VXLoginTools::localized("Back", "Back"), platform::ui::BarButtonItemStyle::Plain);
-  emailLoginVisible_ = false;
   auto s = strategy();
-  auto root = view();
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  if (!needsClearBackground_) {
-    if (sheet)
-      root->setBackgroundColor(sheet->loginMainBackgroundColor());
-    auto custom = s ? s->loginCustomBackgroundView() : nullptr;
-    if (auto holder = backgroundView.lock(); custom && holder) {
-      custom->setTranslatesAutoresizingMaskIntoConstraints(false);
-      holder->addSubview(custom);
-      for (const char* format : {"H:|[view]|", "V:|[view]|"})
-        if (auto made =
-                LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, {{"view", custom}}))
-          platform::ui::addConstraints(*holder, *made);
-    }
-  } else {
-    root->setBackgroundColor(Color::clearColor());
-  }
+  background_.setUp(*view(), s.get());
   if (customLogo_)
     if (auto logo = logoImageView.lock())
       logo->setImage(customLogo_);
@@ -106,50 +81,18 @@ void VXMainLoginViewController::viewDidLoad() {
   if (tryoutPages_) {
     auto weak = weakSelf();
     tryoutPages_->skipped = [weak] {
-      auto self = weak.lock();
-      if (auto c = self ? self->loginController() : nullptr)
-        c->loginAnonymous();
-    };
-    tryoutPages_->termsTapped = [weak] {
       if (auto self = weak.lock())
-        self->presentViewController(std::make_shared<platform::ui::NavigationController>(
-                                        std::make_shared<VXTermsOfServiceViewController>()),
-                                    true);
+        self->loginAnonymous();
     };
     tryoutPages_->attach(*this, tryoutView.lock().get(), rightNavigationButton);
   } else {
-    if (auto show = s ? s->loginShouldShowTryoutButton() : std::nullopt; show && !*show)
+    if (auto shown = s ? s->loginShouldShowTryoutButton() : std::nullopt; shown && !*shown)
       if (auto b = tryoutButton.lock())
         b->setHidden(true);
     shouldCloseOnTryout_ = true;
   }
 
-  if (sheet) {
-    auto navigationFont = sheet->loginNavigationButtonFont();
-    if (auto b = backButton.lock()) {
-      if (auto image = Image::imageNamed("img_transparent_navbar_back_button"))
-        b->setBackgroundImage(image->resizableImageWithCapInsets(
-                                  {6, 15, 6, 6}, platform::graphics::ResizingMode::Stretch),
-                              kNormal);
-      setStyleSheetFont(*b, navigationFont);
-    }
-    if (auto b = rightNavigationButton.lock()) {
-      if (auto image = Image::imageNamed("img_transparent_navbar_button"))
-        b->setBackgroundImage(image->resizableImageWithCapInsets(
-                                  {5, 5, 5, 5}, platform::graphics::ResizingMode::Stretch),
-                              kNormal);
-      setStyleSheetFont(*b, navigationFont);
-    }
-    if (auto b = bottomBackButton.lock()) {
-      if (auto font = sheet->fontH2())
-        b->titleLabel()->setFont(font->font());
-      if (navigationFont)
-        b->setTitleColor(navigationFont->fontColor(), kNormal);
-    }
-    if (auto bar = bottomBackView.lock())
-      bar->setBackgroundColor(sheet->loginLoginButtonColor());  // white title on the bar
-  }
-
+  style_.styleBars();
   if (auto b = rudovoButton.lock()) {
     b->setHidden(!isRudovoEnabled_);
     layout_.setRudovoShown(isRudovoEnabled_);
@@ -160,46 +103,15 @@ void VXMainLoginViewController::viewDidLoad() {
 
 void VXMainLoginViewController::styleUI() {
   VXLoginMainBaseViewController::styleUI();
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  if (!sheet)
+  if (!VXStyleSheet::globalStyleSheet())
     return;
-  if (isRudovoEnabled_)
-    if (auto b = rudovoButton.lock()) {
-      if (auto font = sheet->loginLoginButtonFont())
-        b->titleLabel()->setFont(font->font());
-      if (auto image = Image::imageNamed("img_rudovo_button"))
-        b->setBackgroundImage(image->resizableImageWithCapInsets(
-                                  {0, 50, 0, 0}, platform::graphics::ResizingMode::Stretch),
-                              kNormal);
-    }
-  if (auto b = tryoutButton.lock()) {
-    b->setBackgroundColor(sheet->loginTryoutButtonColor());
-    setStyleSheetFont(*b, sheet->loginTryoutButtonFont());
-  }
-  if (auto s = strategy())
-    if (auto overlay = s->darkOverlayColor())
-      if (auto black = blackView.lock())
-        black->setBackgroundColor(*overlay);
+  style_.styleButtons(isRudovoEnabled_);
+  background_.styleOverlay(strategy().get());
 }
 
 void VXMainLoginViewController::localizeUI() {
   VXLoginMainBaseViewController::localizeUI();
-  using T = VXLoginTools;
-  if (isRudovoEnabled_)
-    if (auto b = rudovoButton.lock())
-      b->setTitle(T::localized("Sign in with docomo", "Sign in with docomo", "rudovo"), kNormal);
-  if (auto b = tryoutButton.lock()) {
-    auto s = strategy();
-    auto text = s ? s->tryOutButtonText() : std::nullopt;
-    if (!text)
-      text = shouldCloseOnTryout_ ? T::localized("Close", "Close")
-                                  : T::localized("Remind me later", "Remind me later");
-    b->setTitle(*text, kNormal);
-  }
-  if (auto b = backButton.lock())
-    b->setTitle(T::localized("Back", "Back"), kNormal);
-  if (auto b = bottomBackButton.lock())
-    b->setTitle(T::localized("Join now", "Join now - Register button title"), kNormal);
+  style_.localize(strategy().get(), isRudovoEnabled_, shouldCloseOnTryout_);
 }
 
 // --- appearing -----------------------------------------------------------------------------
@@ -256,14 +168,7 @@ void VXMainLoginViewController::willAnimateRotationToInterfaceOrientation(bool l
 }
 
 void VXMainLoginViewController::applyStateWithoutAnimation() {
-  if (forgotPasswordVisible_)
-    showForgotPasswordAnimated(false);
-  else if (emailLoginVisible_)
-    showEmailLoginAnimated(false);
-  else if (tryoutVisible_)
-    showTryOutViewAnimated(false);
-  else
-    showStandardViewAnimated(false);
+  show(state(), false);
 }
 
 // --- layout --------------------------------------------------------------------------------
@@ -287,6 +192,19 @@ void VXMainLoginViewController::hideStatusBar() {
 }
 
 // --- states --------------------------------------------------------------------------------
+
+void VXMainLoginViewController::show(State state, bool animated) {
+  switch (state) {
+    case State::Standard:
+      return showStandardViewAnimated(animated);
+    case State::EmailLogin:
+      return showEmailLoginAnimated(animated);
+    case State::ForgotPassword:
+      return showForgotPasswordAnimated(animated);
+    case State::Tryout:
+      return showTryOutViewAnimated(animated);
+  }
+}
 
 void VXMainLoginViewController::showStandardViewAnimated(bool animated) {
   VXAnalyticsTracking::trackScreenView("login");
@@ -329,7 +247,7 @@ void VXMainLoginViewController::showStandardViewAnimated(bool animated) {
     b->setEnabled(false);
   if (auto b = loginButton.lock())
     b->setEnabled(true);
-  emailLoginVisible_ = forgotPasswordVisible_ = tryoutVisible_ = false;
+  states_.enter(State::Standard);
   if (auto f = passwordTextField.lock())
     f->resignFirstResponder();
   if (auto f = emailTextField.lock())
@@ -390,9 +308,7 @@ void VXMainLoginViewController::showEmailLoginAnimated(bool animated) {
   }
   if (auto b = loginButton.lock())
     b->setEnabled(true);
-  emailLoginVisible_ = true;
-  forgotPasswordVisible_ = false;
-  tryoutVisible_ = false;
+  states_.enter(State::EmailLogin);
 }
 
 void VXMainLoginViewController::showForgotPasswordAnimated(bool animated) {
@@ -427,9 +343,7 @@ void VXMainLoginViewController::showForgotPasswordAnimated(bool animated) {
     b->setEnabled(true);
     b->setHidden(false);
   }
-  forgotPasswordVisible_ = true;
-  emailLoginVisible_ = true;
-  tryoutVisible_ = false;
+  states_.enter(State::ForgotPassword);
 }
 
 void VXMainLoginViewController::showTryOutViewAnimated(bool animated) {
@@ -457,12 +371,11 @@ void VXMainLoginViewController::showTryOutViewAnimated(bool animated) {
     b->setEnabled(true);
   if (auto b = bottomBackButton.lock())
     b->setEnabled(true);
-  tryoutVisible_ = true;
+  states_.enter(State::Tryout);
   if (auto b = rightNavigationButton.lock())
     b->setHidden(false);
   if (auto v = tryoutView.lock())
     v->setHidden(false);
-  tryoutAppeared_ = true;
 }
 
 // --- actions -------------------------------------------------------------------------------
@@ -482,8 +395,7 @@ void VXMainLoginViewController::onRegisterButton() {
 
 void VXMainLoginViewController::onTryoutButton() {
   if (shouldCloseOnTryout_) {
-    if (auto c = loginController())
-      c->loginAnonymous();
+    loginAnonymous();
     return;
   }
   showTryOutViewAnimated(true);
@@ -494,12 +406,8 @@ void VXMainLoginViewController::onForgotPasswordButton() {
 }
 
 void VXMainLoginViewController::onBackButton() {
-  if (emailLoginVisible_ && !forgotPasswordVisible_)
-    showStandardViewAnimated(true);
-  else if (forgotPasswordVisible_)
-    showEmailLoginAnimated(true);
-  else if (tryoutVisible_)
-    showStandardViewAnimated(true);
+  if (auto target = states_.backTarget())
+    show(*target, true);
 }
 
 bool VXMainLoginViewController::accessibilityPerformEscape() {
@@ -511,21 +419,18 @@ bool VXMainLoginViewController::accessibilityPerformEscape() {
 
 void VXMainLoginViewController::onLoginButton() {
   removeErrorMessage();
-  if (!emailLoginVisible_) {
+  if (!states_.isEmailLoginVisible()) {
     showEmailLoginAnimated(true);
     return;
   }
   auto emailField = emailTextField.lock();
   const std::string email = emailField ? emailField->text() : std::string();
   if (!VXHelper::isEmailValid(email)) {
-    showErrorMessage(VXLoginTools::localized(
-        "Email address not valid",
-        "Email address not valid. Short error message informing the user that the address has "
-        "the wrong format."));
+    showErrorMessage(startScreenInvalidEmailMessage());
     return;
   }
   setLoadingVisible(true);
-  if (forgotPasswordVisible_) {
+  if (states_.isForgotPasswordVisible()) {
     auto weak = weakSelf();
     resetPasswordForEmail(
         email,
@@ -568,14 +473,11 @@ bool VXMainLoginViewController::textFieldShouldReturn(platform::ui::TextField& f
   auto email = emailTextField.lock();
   if (email && &field == email.get()) {
     if (!VXHelper::isEmailValid(field.text())) {
-      showErrorMessage(VXLoginTools::localized(
-          "Email address not valid",
-          "Email address not valid. Short error message informing the user that the address has "
-          "the wrong format."));
+      showErrorMessage(startScreenInvalidEmailMessage());
       return false;
     }
     removeErrorMessage();
-    if (forgotPasswordVisible_) {
+    if (states_.isForgotPasswordVisible()) {
       auto login = loginButton.lock();
       if (login && login->alpha() >= 0.1)
         onLoginButton();
@@ -593,17 +495,14 @@ bool VXMainLoginViewController::textFieldShouldReturn(platform::ui::TextField& f
 // --- container -------------------------------------------------------------------
 
 void VXMainLoginViewController::didScrollToXPosition(double x) {
-  if (tryoutVisible_)
+  if (states_.isTryoutVisible())
     return;
   layout_.followScroll(x, view()->bounds().width());
   view()->layoutIfNeeded();
 }
 
 std::optional<double> VXMainLoginViewController::backgroundOffsetForXPosition(double x) {
-  const double w = view()->bounds().width();
-  if (w <= 0)
-    return 0.08802;
-  return 0.08802 - std::fabs(x) * 0.08802 / w;
+  return VXStartScreenBackground::offsetForXPosition(x, view()->bounds().width());
 }
 
 // --- fade-in -------------------------------------------------------------------------------
@@ -619,23 +518,18 @@ void VXMainLoginViewController::fadeInMainScreen() {
 // --- blur ----------------------------------------------------------------------------------
 
 void VXMainLoginViewController::blurCurrentView() {
-  blur_.blurOver(*view());
+  background_.blur().blurOver(*view());
 }
 
 void VXMainLoginViewController::blurBackgroundView() {
-  if (needsClearBackground_)
-    return;
-  if (auto s = strategy())
-    if (auto wanted = s->blurBackgroundView(); wanted && !*wanted)
-      return;
   // The snapshot leaves out what lies over the background.
-  blur_.blurBelow(
+  background_.blurBelowPages(
       *view(),
       {rudovoButton.lock(), facebookButton.lock(), loginButton.lock(), logoImageView.lock(),
        registerButton.lock(), blackView.lock(), tryoutView.lock(), tryoutButton.lock()},
-      blackView.lock());
+      strategy().get());
 }
 
 void VXMainLoginViewController::removeBlur() {
-  blur_.remove();
+  background_.blur().remove();
 }

@@ -6,8 +6,10 @@
 
 #include "platform/ui/controls/image_view.h"
 #include "src/screens/login/vx_login_main_base_view_controller.h"
-#include "src/screens/login/vx_start_screen_blur.h"
+#include "src/screens/login/vx_start_screen_background.h"
 #include "src/screens/login/vx_start_screen_layout.h"
+#include "src/screens/login/vx_start_screen_states.h"
+#include "src/screens/login/vx_start_screen_style.h"
 #include "src/screens/login/vx_start_screen_tryout_pages.h"
 #include "src/screens/login/vx_tryout_view_controller.h"
 #include "src/shell/vx_parallax_scroll_view_controller.h"
@@ -17,8 +19,9 @@
 // The start screen of a user who is not logged in: the logo and the ways in, turned by "Log in"
 // into the e-mail form, by "Forgot password?" into the reset form and by the try-out button
 // into the advantage pages over a blurred copy of itself. Every request goes to the login
-// coordinator. Its layout places the column, its blur lies under the pages, its try-out pages
-// lead through the advantages; the screen moves between the states. Main thread only.
+// coordinator. Its layout places the column, its style dresses its own buttons, its background
+// lies behind them (blurred under the pages), its try-out pages lead through the advantages;
+// the screen moves between the states. Main thread only.
 class VXMainLoginViewController : public VXLoginMainBaseViewController,
                                   public VXMainLoginScreen,
                                   public VXParallaxPageViewControllerProtocol {
@@ -46,7 +49,7 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   void setCustomLogoImage(std::shared_ptr<platform::graphics::Image> image) override {
     customLogo_ = std::move(image);
   }
-  void setNeedsClearBackground(bool clear) override { needsClearBackground_ = clear; }
+  void setNeedsClearBackground(bool clear) override { background_.setClear(clear); }
   void blurCurrentView() override;
   void removeBlur() override;
   void showEmailLogin() override { showEmailLoginAnimated(true); }
@@ -54,17 +57,16 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   std::optional<std::string> lastVisibleTryoutTrackLabel() override;
 
   bool shouldCloseOnTryout() const { return shouldCloseOnTryout_; }
-  bool needsClearBackground() const { return needsClearBackground_; }
-  bool isEmailLoginVisible() const { return emailLoginVisible_; }
-  bool isForgotPasswordVisible() const { return forgotPasswordVisible_; }
-  bool isTryoutVisible() const { return tryoutVisible_; }
-  bool tryoutAppeared() const { return tryoutAppeared_; }
-  State state() const;
+  bool needsClearBackground() const { return background_.isClear(); }
+  const VXStartScreenStates& states() const { return states_; }
+  State state() const { return states_.state(); }
   const std::shared_ptr<platform::ui::ImageView>& blurredImageView() const {
-    return blur_.imageView();
+    return background_.blur().imageView();
   }
   // Where the column, logo, forms and bars stand; the nib fills its outlets.
   VXStartScreenLayout& layout() { return layout_; }
+  VXStartScreenStyle& style() { return style_; }
+  VXStartScreenBackground& background() { return background_; }
   std::shared_ptr<VXTryoutViewController> tryoutViewController() const {
     return tryoutPages_ ? tryoutPages_->pager() : nullptr;
   }
@@ -139,6 +141,7 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
   std::weak_ptr<VXMainLoginViewController> weakSelf() {
     return sharedAs<VXMainLoginViewController>();
   }
+  void show(State state, bool animated);
   void applyColumn(State state, bool withLoginTop);
   void applyStateWithoutAnimation();
   void showStatusBar();
@@ -146,15 +149,12 @@ class VXMainLoginViewController : public VXLoginMainBaseViewController,
 
   std::weak_ptr<VXLoginStrategy> strategy_;
   bool shouldCloseOnTryout_ = false;
-  bool needsClearBackground_ = false;
   std::shared_ptr<platform::graphics::Image> customLogo_;
-  bool emailLoginVisible_ = false;
-  bool forgotPasswordVisible_ = false;
-  bool tryoutVisible_ = false;
-  bool tryoutAppeared_ = false;
+  VXStartScreenStates states_;
   bool wantsStatusBarHidden_ = false;
   VXStartScreenLayout layout_;
-  VXStartScreenBlur blur_;
+  VXStartScreenStyle style_;
+  VXStartScreenBackground background_;
   std::shared_ptr<platform::ui::View> landscapeBackground_;
   std::shared_ptr<VXStartScreenTryoutPages> tryoutPages_;
 };

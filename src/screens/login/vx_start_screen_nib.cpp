@@ -281,6 +281,16 @@ platform::ui::NibContents VXBuildStartScreenNib(const std::shared_ptr<platform::
     layout.loginButtonLeadingConstraint = c["loginButtonLeadingConstraint"];
     layout.loginButtonTopConstraint = c["loginButtonTopConstraint"];
     layout.bottomBackBottomConstraint = c["bottomBackBottomConstraint"];
+    auto& style = s->style();
+    style.rudovoButton = rudovo;
+    style.tryoutButton = tryout;
+    style.backButton = back;
+    style.rightNavigationButton = next;
+    style.bottomBackButton = bottomBack;
+    style.bottomBackView = bottomBar;
+    auto& backdrop = s->background();
+    backdrop.backgroundView = background;
+    backdrop.blackView = black;
     std::weak_ptr<VXMainLoginViewController> weak = s;
     auto wire = [weak](const std::shared_ptr<Button>& b,
                        void (VXMainLoginViewController::*action)()) {

@@ -1,7 +1,9 @@
 #include "src/screens/login/vx_start_screen_tryout_pages.h"
 
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/navigation_controller.h"
 #include "src/screens/login/vx_login_tools.h"
+#include "src/screens/login/vx_terms_of_service_view_controller.h"
 #include "src/user/login/vx_login_strategy.h"
 
 std::shared_ptr<VXStartScreenTryoutPages> VXStartScreenTryoutPages::pagesOf(
@@ -21,6 +23,7 @@ VXStartScreenTryoutPages::VXStartScreenTryoutPages(std::shared_ptr<VXTryoutViewC
 void VXStartScreenTryoutPages::attach(platform::ui::ViewController& parent,
                                       platform::ui::View* holder,
                                       std::weak_ptr<platform::ui::Button> rightButton) {
+  parent_ = parent.sharedController();
   rightButton_ = std::move(rightButton);
   pager_->setDelegate(std::static_pointer_cast<VXTryoutViewControllerDelegate>(
       sharedAs<VXStartScreenTryoutPages>()));
@@ -87,6 +90,8 @@ void VXStartScreenTryoutPages::tryoutViewDidScrollToLastView(VXTryoutViewControl
 }
 
 void VXStartScreenTryoutPages::showTermsOfServiceOnTryoutViewController(VXTryoutViewController&) {
-  if (termsTapped)
-    termsTapped();
+  if (auto parent = parent_.lock())
+    parent->presentViewController(std::make_shared<platform::ui::NavigationController>(
+                                      std::make_shared<VXTermsOfServiceViewController>()),
+                                  true);
 }

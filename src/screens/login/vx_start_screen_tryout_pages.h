@@ -14,7 +14,8 @@ class VXLoginStrategy;
 inline constexpr const char* kUserDefaultsDidSeeAdvantagesAlready = "kUserDefaultsDidSeeAdvantages";
 
 // The start screen's advantage pages and the bar button that leads through them: Next, until
-// the last page or for a user who saw them before, then Skip into the app.
+// the last page or for a user who saw them before, then Skip into the app. The terms line under
+// the last page opens the terms over the parent.
 class VXStartScreenTryoutPages : public platform::Object, public VXTryoutViewControllerDelegate {
  public:
   // The strategy's pages, or nullptr when it has none.
@@ -38,11 +39,10 @@ class VXStartScreenTryoutPages : public platform::Object, public VXTryoutViewCon
 
   // Skip: into the app without an account.
   std::function<void()> skipped;
-  // The terms line under the last page.
-  std::function<void()> termsTapped;
 
  private:
   std::shared_ptr<VXTryoutViewController> pager_;
+  std::weak_ptr<platform::ui::ViewController> parent_;
   std::weak_ptr<platform::ui::Button> rightButton_;
   int rightButtonActionToken_ = -1;
 };

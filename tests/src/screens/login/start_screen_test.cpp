@@ -78,7 +78,7 @@ TEST_F(StartScreenTest, TryoutStateShowsThePagesOverTheOverlay) {
     EXPECT_FALSE(s->tryoutView.lock()->isHidden());
     EXPECT_FALSE(s->rightNavigationButton.lock()->isHidden());
     EXPECT_TRUE(s->bottomBackButton.lock()->isEnabled());
-    EXPECT_TRUE(s->tryoutAppeared());
+    EXPECT_TRUE(s->states().tryoutAppeared());
     // The pager fills the screen; the bottom bar is in view.
     EXPECT_DOUBLE_EQ(s->layout().tryoutViewLeadingConstraint->constant(), 0);
     EXPECT_DOUBLE_EQ(s->layout().bottomBackBottomConstraint->constant(), 0);
