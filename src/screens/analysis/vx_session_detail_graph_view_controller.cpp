@@ -51,7 +51,8 @@ std::uint64_t nextGraphRequester() {
 }  // namespace
 
 VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
-    : splits_(std::make_shared<VXGraphSplitSource>()) {}
+    : layout_(std::make_shared<VXSessionDetailGraphLayout>()),
+      splits_(std::make_shared<VXGraphSplitSource>()) {}
 
 VXSessionDetailGraphViewController::~VXSessionDetailGraphViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -86,14 +87,9 @@ void VXSessionDetailGraphViewController::viewDidLoad() {
   initializeUI();
   styleUI();
   localizeUI();
-  if (VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved)) {
-    setPaceTableState(VXPaceTableStateNormal);
-  } else {
-    setPaceTableState(VXPaceTableStateOptions);
-    shouldShowInitialPaceTableAnimation_ = true;
-    if (isShortScreen())
-      setTopConstants(kThreeValuesTop - kShortScreenShift, kChartCardTop - kShortScreenShift);
-  }
+  shouldShowInitialPaceTableAnimation_ =
+      !VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved);
+  layout_->prepare(shouldShowInitialPaceTableAnimation_);
   setupRulez();
   registerNotifications();
 }
@@ -118,54 +114,11 @@ void VXSessionDetailGraphViewController::showNoDataMessage() {
   setView(plain);
 }
 
-bool VXSessionDetailGraphViewController::isShortScreen() const {
-  return !Tools::isIphone5();
-}
-
-VXPaceTableGeometry VXSessionDetailGraphViewController::tableGeometry() const {
-  VXPaceTableGeometry geometry;
-  if (!fullPage_)
-    return geometry;
-  geometry.viewHeight =
-      const_cast<VXSessionDetailGraphViewController*>(this)->view()->bounds().height();
-  // The chart card's offset as the view sees it: below the tab bar's place.
-  geometry.chartCardTop =
-      tabBarPlaceholderHeightConstraint->constant() + chartContainerViewTopConstraint->constant();
-  geometry.chartCardHeight = chartContainerView->frame().height();
-  geometry.headerHeight = tableViewHeaderHeightConstraint->constant();
-  geometry.chartFrameY = chart->frame().minY();
-  return geometry;
-}
-
-double VXSessionDetailGraphViewController::tableViewContainerHeightForPaceTableState(
-    unsigned state) const {
-  return tableGeometry().containerHeightForState(state);
-}
-
-double VXSessionDetailGraphViewController::edgeHeightForTableViewAutoAnimation(
-    unsigned edge) const {
-  return tableGeometry().edgeHeight(edge);
-}
-
-void VXSessionDetailGraphViewController::setPaceTableState(unsigned state) {
-  drag_.setState(state);
-  vxSetConstant(tableViewContainerHeightConstraint,
-                tableViewContainerHeightForPaceTableState(state));
-}
-
-void VXSessionDetailGraphViewController::setTopConstants(double threeValues, double chartCard) {
-  if (threeValuesViewTopConstraint->constant() != threeValues)
-    threeValuesViewTopConstraint->setConstant(threeValues);
-  if (chartContainerViewTopConstraint->constant() != chartCard)
-    chartContainerViewTopConstraint->setConstant(chartCard);
-}
-
 // Set-up ------------------------------------------------------------------------------------------
 
 void VXSessionDetailGraphViewController::initialize() {
   if (auto tabs = slidingTabViewController.lock())
-    vxSetConstant(tabBarPlaceholderHeightConstraint, tabs->tabViewHeight());
-  drag_.setState(VXPaceTableStateNormal);
+    layout_->setTabBarHeight(tabs->tabViewHeight());
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   distanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric);
   distanceFormatter_->setShowInLargeUnitOnly(true);
@@ -439,71 +392,23 @@ void VXSessionDetailGraphViewController::reportScreenOnce() {
   VXRuleEngine::defaultEngine()->reportScreen(kScreenName);
 }
 
-void VXSessionDetailGraphViewController::animateLayout(double delay,
-                                                       std::function<void()> before,
-                                                       std::function<void(bool)> done) {
-  std::weak_ptr<VXSessionDetailGraphViewController> weak =
-      sharedAs<VXSessionDetailGraphViewController>();
-  View::animateWithDuration(
-      0.3, delay, 0,
-      [weak, before = std::move(before)] {
-        auto page = weak.lock();
-        if (!page)
-          return;
-        if (before)
-          before();
-        page->view()->layoutIfNeeded();
-      },
-      std::move(done));
-}
-
 void VXSessionDetailGraphViewController::viewDidAppear(bool animated) {
   const bool firstAppearance = !hasAlreadyAppeared();
   if (fullPage_) {
     std::weak_ptr<VXSessionDetailGraphViewController> weak =
         sharedAs<VXSessionDetailGraphViewController>();
-    auto updateIfEmpty = [weak] {
-      auto page = weak.lock();
-      if (page && page->splitTableView->numberOfRowsInSection(0) == 0)
-        page->updateWithNewSplits();
+    auto shown = [weak, firstAppearance] {
+      if (auto page = weak.lock(); page && firstAppearance)
+        page->reportScreenOnce();
     };
-    if (shouldShowInitialPaceTableAnimation_) {
-      view()->layoutIfNeeded();
-      setPaceTableState(VXPaceTableStateNormal);
-      animateLayout(0.5, {}, [weak, firstAppearance, updateIfEmpty](bool) {
-        auto page = weak.lock();
-        if (!page)
-          return;
-        if (page->isShortScreen()) {
-          page->setTopConstants(kThreeValuesTop, kChartCardTop);
-          page->setPaceTableState(VXPaceTableStateNormal);
-          page->animateLayout(0,
-                              [weak, firstAppearance] {
-                                if (auto p = weak.lock(); p && firstAppearance)
-                                  p->reportScreenOnce();
-                              },
-                              {});
-        } else if (firstAppearance) {
-          page->reportScreenOnce();
-        }
-        page->shouldShowInitialPaceTableAnimation_ = false;
-        updateIfEmpty();
-      });
-    } else {
-      if (isShortScreen() && drag_.state() != VXPaceTableStateNormal) {
-        setTopConstants(kThreeValuesTop, kChartCardTop);
-        drag_.setState(VXPaceTableStateNormal);
-      }
-      if (drag_.state() == VXPaceTableStateNormal)
-        setPaceTableState(VXPaceTableStateNormal);
-      animateLayout(
-          0,
-          [weak, firstAppearance] {
-            if (auto page = weak.lock(); page && firstAppearance)
-              page->reportScreenOnce();
-          },
-          [updateIfEmpty](bool) { updateIfEmpty(); });
-    }
+    layout_->appear(shouldShowInitialPaceTableAnimation_, shown, [weak] {
+      auto page = weak.lock();
+      if (!page)
+        return;
+      page->shouldShowInitialPaceTableAnimation_ = false;
+      if (page->splitTableView->numberOfRowsInSection(0) == 0)
+        page->updateWithNewSplits();
+    });
   }
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedGraph);
   VXKestravonBaseViewController::viewDidAppear(animated);
@@ -515,11 +420,7 @@ void VXSessionDetailGraphViewController::viewDidLayoutSubviews() {
     return;
   if (headerPan_ && headerPan_->state() == platform::ui::GestureRecognizerState::Changed)
     return;
-  const double height = tableViewContainerHeightForPaceTableState(drag_.state());
-  if (tableViewContainerHeightConstraint->constant() != height) {
-    tableViewContainerHeightConstraint->setConstant(height);
-    view()->layoutIfNeeded();
-  }
+  layout_->keepTableHeight();
 }
 
 // The chart ---------------------------------------------------------------------------------

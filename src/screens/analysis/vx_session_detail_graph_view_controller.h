@@ -17,9 +17,9 @@
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
 #include "src/screens/analysis/vx_graph_chart_source.h"
-#include "src/screens/analysis/vx_graph_pace_table_drag.h"
 #include "src/screens/analysis/vx_graph_split_row_presenter.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
+#include "src/screens/analysis/vx_session_detail_graph_layout.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
@@ -28,7 +28,8 @@ class DispatchQueue;
 }
 namespace platform::ui {
 class ActivityIndicatorView;
-}
+struct NibContents;
+}  // namespace platform::ui
 class VXDatabaseSession;
 class VXDistanceFormatter;
 class VXDurationFormatter;
@@ -52,11 +53,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
  public:
   static constexpr const char* kNibName = "VXSessionDetailGraphViewController";
   static constexpr const char* kScreenName = "history_detail.graph";
-  static constexpr double kThreeValuesTop = 10;
-  static constexpr double kChartCardTop = 127;
-  static constexpr double kChartCardHeight = 200;
-  static constexpr double kTableHeaderHeight = 40;
-  static constexpr double kShortScreenShift = 80;
 
   VXSessionDetailGraphViewController();
   ~VXSessionDetailGraphViewController() override;
@@ -68,15 +64,10 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
 
   // The layout's parts.
   std::shared_ptr<VXThreeValueView> threeValuesView;
-  std::shared_ptr<platform::ui::LayoutConstraint> threeValuesViewTopConstraint;
   std::shared_ptr<platform::ui::View> chartContainerView;
   std::shared_ptr<VXChart> chart;
   std::shared_ptr<VXHairlineView> chartTopSeparator, chartBottomSeparator;
   std::shared_ptr<platform::ui::View> tableViewContainer;
-  std::shared_ptr<platform::ui::LayoutConstraint> tableViewContainerHeightConstraint;
-  std::shared_ptr<platform::ui::LayoutConstraint> tabBarPlaceholderHeightConstraint;
-  std::shared_ptr<platform::ui::LayoutConstraint> tableViewHeaderHeightConstraint;
-  std::shared_ptr<platform::ui::LayoutConstraint> chartContainerViewTopConstraint;
   std::shared_ptr<platform::ui::TableView> splitTableView;
   std::shared_ptr<VXPaceTableHeaderView> tableHeaderView;
   std::shared_ptr<platform::ui::SegmentedControl> splitBaseSegmentedControl,
@@ -88,7 +79,9 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // State, for the container and tests.
   unsigned splitBase() const { return splitBase_; }
   unsigned splitSize() const { return splitSize_; }
-  unsigned currentPaceTableState() const { return drag_.state(); }
+  unsigned currentPaceTableState() const { return layout_->tableState(); }
+  // Where the value box, the chart card and the table sit.
+  const VXSessionDetailGraphLayout& layout() const { return *layout_; }
   bool tracesLoaded() const { return tracesLoaded_; }
   bool chartAlreadyDrawn() const { return chartAlreadyDrawn_; }
   bool hideSlowestFastestSplitIcons() const { return hideSlowestFastestSplitIcons_; }
@@ -120,7 +113,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<platform::ui::PanGestureRecognizer>& headerPanGestureRecognizer() const {
     return headerPan_;
   }
-  VXPaceTableGeometry tableGeometry() const;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -137,8 +129,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // Table states.
   void didDragTableViewHeaderView(platform::ui::PanGestureRecognizer& recognizer);
   void closeSettings();
-  double tableViewContainerHeightForPaceTableState(unsigned state) const;
-  double edgeHeightForTableViewAutoAnimation(unsigned edge) const;
   // Chart.
   void updateChartSeries();
   void updateChart();
@@ -179,6 +169,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void scrollViewDidScroll(platform::ui::ScrollView&) override;
 
  private:
+  friend platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>& owner);
   void initialize();
   void initializeUI();
   void styleUI();
@@ -196,17 +187,13 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void applySplitResult(const VXGraphSplitSource::Result& result);
   VXGraphSplitRowPresenter::Splits shownSplits() const;
   void drawChartOnce();
-  void setPaceTableState(unsigned state);
-  void setTopConstants(double threeValues, double chartCard);
-  bool isShortScreen() const;
   void reportScreenOnce();
-  void animateLayout(double delay, std::function<void()> before, std::function<void(bool)> done);
   std::string sessionLengthLabel(float fraction) const;
 
   std::shared_ptr<VXDatabaseSession> session_;
   unsigned splitBase_ = VXSplitBaseDistance;
   unsigned splitSize_ = 1;
-  VXGraphPaceTableDrag drag_;
+  std::shared_ptr<VXSessionDetailGraphLayout> layout_;
   bool viewAlreadyAppeared_ = false;
   bool tracesLoaded_ = false;
   bool chartAlreadyDrawn_ = false;

@@ -270,7 +270,7 @@ TEST_F(GraphPageTest, HeaderDragSnapsAndRemembersTheMove) {
   std::vector<std::string> posted;
   auto tokens = recordNotificationNames(posted, {kNotifySessionDetailGraphViewedSplitsFullsize,
                                                  kNotifySessionDetailGraphViewedOptions});
-  const double normal = page->tableViewContainerHeightConstraint->constant();
+  const double normal = page->layout().tableHeight();
   // Taller, but not above 240: normal again, remembered as not moved.
   drag(*page, 240 - normal);
   EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
@@ -278,13 +278,12 @@ TEST_F(GraphPageTest, HeaderDragSnapsAndRemembersTheMove) {
   // Taller, ending above 240: full size.
   drag(*page, 241 - normal);
   EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateFullSize);
-  EXPECT_EQ(page->tableViewContainerHeightConstraint->constant(),
-            page->tableViewContainerHeightForPaceTableState(VXPaceTableStateFullSize));
+  EXPECT_EQ(page->layout().tableHeight(), page->layout().heightForState(VXPaceTableStateFullSize));
   EXPECT_TRUE(VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved));
-  const double full = page->tableViewContainerHeightConstraint->constant();
-  drag(*page, -(full - page->edgeHeightForTableViewAutoAnimation(2)));
+  const double full = page->layout().tableHeight();
+  drag(*page, -(full - page->layout().edgeHeight(2)));
   EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateOptions);
-  EXPECT_EQ(page->tableViewContainerHeightConstraint->constant(), 40);
+  EXPECT_EQ(page->layout().tableHeight(), 40);
   // Drags that end in the state they began in post its notification again.
   drag(*page, 0);
   EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateOptions);
