@@ -129,12 +129,10 @@ void VXSessionDetailGraphViewController::initialize() {
   elevationFormatter_ = std::make_shared<VXElevationFormatter>(0, metric, true);
   splitRows_.setFormatters(
       {durationFormatter_, distanceFormatter_, paceFormatter_, elevationFormatter_});
-  elevationFormatterWithoutUnit_ = std::make_shared<VXElevationFormatter>(0, metric);
   heartRateFormatter_ = std::make_shared<VXHeartrateFormatter>(0, metric, true);
   chartSource_.setFormatters({paceFormatter_, elevationFormatter_, heartRateFormatter_});
-  heartRateFormatterWithoutUnit_ = std::make_shared<VXHeartrateFormatter>(0, metric);
-  navigationBarDistanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric, true);
-  navigationBarDurationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
+  valueBox_.attach({threeValuesView, chart, view(), &chartSource_});
+  valueBox_.setSession(session_, metric);
   splits_->setSession(session_->objectId(), metric);
 
   splitBase_ = VXSettings::settings()->get(settings::splitBase).intValue() == 1
@@ -199,7 +197,7 @@ void VXSessionDetailGraphViewController::initializeUI() {
   fastestSplitChartImage_ = icon("ic_rabbit", light);
   slowestSplitChartImage_ = icon("ic_turtle", light);
   setupTableView();
-  showCurrentChartValues(false);
+  valueBox_.showValues(false);
   splitBaseSegmentedControl->setSelectedSegmentIndex(static_cast<int>(splitBase_));
   splitSizeSegmentedControl->setSelectedSegmentIndex(
       static_cast<int>(VXSplitChoice::segmentedControlIndexForSplitSize(splitSize_, splitBase_)));
@@ -265,18 +263,8 @@ void VXSessionDetailGraphViewController::styleUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto kestravon = graphSheet();
   view()->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
-  for (const auto& label : {threeValuesView->firstValueLabel, threeValuesView->secondValueLabel,
-                            threeValuesView->thirdValueLabel})
-    if (kestravon)
-      setStyleSheetFont(*label, kestravon->sessionDetailTopValueFont());
-  for (const auto& label :
-       {threeValuesView->firstValueInfoLabel, threeValuesView->secondValueInfoLabel,
-        threeValuesView->thirdValueInfoLabel})
-    setStyleSheetFont(*label, sheet->fontSubline());
+  valueBox_.style();
   const auto separator = sheet->tableCellSeparatorColor();
-  threeValuesView->setColumnSeparatorColor(separator);
-  threeValuesView->setBoxSeparatorColor(separator);
-  threeValuesView->setBackgroundColor(sheet->cardBgColor());
   chart->setBackgroundColor(sheet->bgColorGrey());
   chart->setTapIndicatorColor(sheet->colorBlueLight());
   chart->setLabelGuideColor(sheet->fontColorWhite());
@@ -295,7 +283,7 @@ void VXSessionDetailGraphViewController::styleUI() {
   for (const auto& label : {splitBaseLabel, splitSizeLabel})
     setStyleSheetFont(*label, sheet->fontSubline());
   splitTableView->setBackgroundColor(sheet->cardBgColor());
-  updateValueStatsFont();
+  valueBox_.updateValueFonts();
 }
 
 void VXSessionDetailGraphViewController::localizeUI() {

@@ -19,6 +19,7 @@
 #include "src/screens/analysis/vx_graph_chart_source.h"
 #include "src/screens/analysis/vx_graph_split_row_presenter.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
+#include "src/screens/analysis/vx_graph_value_box.h"
 #include "src/screens/analysis/vx_session_detail_graph_layout.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
@@ -103,9 +104,8 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<VXChartFilterPixelPerValue>& pacePixelPerValueFilter() const {
     return chartSource_.pacePixelPerValueFilter();
   }
-  const std::shared_ptr<platform::ui::ShapeLayer>& tapIndicatorTriangle() const {
-    return tapIndicatorTriangle_;
-  }
+  // The values over the chart and the triangle pointing at the finger's spot.
+  const VXGraphValueBox& valueBox() const { return valueBox_; }
   const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const {
     return activityIndicator_;
   }
@@ -132,10 +132,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // Chart.
   void updateChartSeries();
   void updateChart();
-  void showCurrentChartValues(bool current);
-  void updateCurrentChartValueStats();
-  void updateValueStatsFont();
-  void updateValuesAfterTapIndicatorMovedTo(float position, float contentOffsetX);
   void showChartDetailCling();
   void applicationWillEnterForeground();
 
@@ -188,7 +184,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   VXGraphSplitRowPresenter::Splits shownSplits() const;
   void drawChartOnce();
   void reportScreenOnce();
-  std::string sessionLengthLabel(float fraction) const;
 
   std::shared_ptr<VXDatabaseSession> session_;
   unsigned splitBase_ = VXSplitBaseDistance;
@@ -204,18 +199,15 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   bool fullPage_ = false;
   float slowestPace_ = 0;
   VXGraphChartSource chartSource_;
-  std::shared_ptr<platform::ui::ShapeLayer> tapIndicatorTriangle_;
-  platform::graphics::Point currentTapIndicatorTrianglePosition_;
-  std::string sessionNavigationBarTitle_;
+  VXGraphValueBox valueBox_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
   std::shared_ptr<VXSplitCalculatorModel> splitCalculatorModel_;
   std::shared_ptr<const platform::graphics::Image> fastestSplitChartImage_, slowestSplitChartImage_;
-  std::shared_ptr<VXDistanceFormatter> distanceFormatter_, shortDistanceFormatter_,
-      navigationBarDistanceFormatter_;
-  std::shared_ptr<VXDurationFormatter> durationFormatter_, navigationBarDurationFormatter_;
+  std::shared_ptr<VXDistanceFormatter> distanceFormatter_, shortDistanceFormatter_;
+  std::shared_ptr<VXDurationFormatter> durationFormatter_;
   std::shared_ptr<VXPaceFormatter> paceFormatter_;
-  std::shared_ptr<VXElevationFormatter> elevationFormatter_, elevationFormatterWithoutUnit_;
-  std::shared_ptr<VXHeartrateFormatter> heartRateFormatter_, heartRateFormatterWithoutUnit_;
+  std::shared_ptr<VXElevationFormatter> elevationFormatter_;
+  std::shared_ptr<VXHeartrateFormatter> heartRateFormatter_;
   std::shared_ptr<platform::ui::PanGestureRecognizer> headerPan_;
   std::shared_ptr<VXCling> cling_;
   std::shared_ptr<VXGraphSplitSource> splits_;

@@ -308,24 +308,24 @@ TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
   ASSERT_GT(total, 0);
   page->currentValueForSeries(*page->paceTrace(), 0.3);  // 5:00 per km, in seconds per metre
   page->tapIndicatorMovedToContentOffsetXWithState(total / 2, 0, 1);
-  ASSERT_NE(page->tapIndicatorTriangle(), nullptr);
-  EXPECT_DOUBLE_EQ(page->tapIndicatorTriangle()->strokeStart(), 0.3803985);
-  EXPECT_EQ(page->tapIndicatorTriangle()->lineWidth(), 0.5);
+  ASSERT_NE(page->valueBox().triangle(), nullptr);
+  EXPECT_DOUBLE_EQ(page->valueBox().triangle()->strokeStart(), 0.3803985);
+  EXPECT_EQ(page->valueBox().triangle()->lineWidth(), 0.5);
   EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Pace");
   EXPECT_EQ(page->threeValuesView->firstValueLabel->text(), "05:00");
   EXPECT_EQ(page->threeValuesView->thirdValueLabel->text(), "--");
   // Half of 5,500 m, shown to a tenth.
   EXPECT_EQ(navigationTitle(), "2.8 km");
   EXPECT_EQ(posted.size(), 1u);
-  const auto placed = page->tapIndicatorTriangle()->frame();
+  const auto placed = page->valueBox().triangle()->frame();
   // Beyond the visible chart nothing moves.
   page->tapIndicatorMovedToContentOffsetXWithState(page->chart->frame().width() + 5, 0, 2);
-  EXPECT_EQ(page->tapIndicatorTriangle()->frame(), placed);
+  EXPECT_EQ(page->valueBox().triangle()->frame(), placed);
   EXPECT_EQ(navigationTitle(), "2.8 km");
   page->tapIndicatorMovedToContentOffsetXWithState(10, 0, 2);
-  EXPECT_EQ(page->tapIndicatorTriangle()->frame().minX(), 10 + page->chart->frame().minX() - 14);
+  EXPECT_EQ(page->valueBox().triangle()->frame().minX(), 10 + page->chart->frame().minX() - 14);
   page->tapIndicatorMovedToContentOffsetXWithState(10, 0, 3);
-  EXPECT_EQ(page->tapIndicatorTriangle(), nullptr);
+  EXPECT_EQ(page->valueBox().triangle(), nullptr);
   EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
   EXPECT_EQ(navigationTitle(), title);
   EXPECT_EQ(posted.size(), 1u);
