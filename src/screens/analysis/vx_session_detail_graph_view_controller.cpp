@@ -52,6 +52,7 @@ std::uint64_t nextGraphRequester() {
 
 VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
     : layout_(std::make_shared<VXSessionDetailGraphLayout>()),
+      hint_(std::make_shared<VXGraphChartHint>(kScreenName)),
       splits_(std::make_shared<VXGraphSplitSource>()) {}
 
 VXSessionDetailGraphViewController::~VXSessionDetailGraphViewController() {
@@ -90,7 +91,9 @@ void VXSessionDetailGraphViewController::viewDidLoad() {
   shouldShowInitialPaceTableAnimation_ =
       !VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved);
   layout_->prepare(shouldShowInitialPaceTableAnimation_);
-  setupRulez();
+  hint_->attach({sharedAs<VXSessionDetailGraphViewController>(), slidingTabViewController,
+                 chartContainerView, chart});
+  hint_->addRule();
   registerNotifications();
 }
 
@@ -412,78 +415,5 @@ void VXSessionDetailGraphViewController::viewDidLayoutSubviews() {
 }
 
 // The chart ---------------------------------------------------------------------------------
-
-void VXSessionDetailGraphViewController::setupRulez() {
-  std::weak_ptr<VXSessionDetailGraphViewController> weak =
-      sharedAs<VXSessionDetailGraphViewController>();
-  auto rule = VXHitRule::hitRuleWithName(
-      std::string(kScreenName) + ".chart.detail", "",
-      VXRuleEngine::eventIdentifierForScreen(kScreenName), 2, {},
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        platform::DispatchQueue::main()->after(0.2, [weak] {
-          if (auto page = weak.lock())
-            page->showChartDetailCling();
-        });
-      });
-  VXRuleEngine::defaultEngine()->addRule(rule, kScreenName);
-}
-
-void VXSessionDetailGraphViewController::showChartDetailCling() {
-  auto tabs = slidingTabViewController.lock();
-  if (!tabs)
-    return;
-  const auto& pages = tabs->datasource();
-  const long index = tabs->currentIndex();
-  if (index < 0 || index >= static_cast<long>(pages.size()) || !pages[index]->viewController)
-    return;
-  auto& shown = *pages[index]->viewController;
-  if (typeid(shown) != typeid(VXSessionDetailGraphViewController)) {
-    // The user left the tab: count the visits again.
-    platform::DispatchQueue::main()->async([] {
-      auto engine = VXRuleEngine::defaultEngine();
-      engine->eventStore()->resetEvent(VXRuleEngine::eventIdentifierForScreen(kScreenName));
-    });
-    return;
-  }
-  tabs->enableSliding(false);
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color blueLight = graphColor(sheet->colorBlueLight(), Color::blueColor());
-  std::shared_ptr<platform::graphics::Image> icon;
-  if (auto image =
-          imageNamed("ic_statistics", graphColor(sheet->colorWhite(), Color::whiteColor()))) {
-    VXImageIconView iconView(*image, blueLight, Size{47, 47}, {}, Size{24, 24});
-    icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());
-  }
-  View* target = navigationController() ? navigationController()->view().get() : nullptr;
-  const Rect enclosing = view()->convertRectToView(chartContainerView->frame(), target);
-  cling_ = VXCling::initWithEnclosingRect(
-      enclosing, graphText("View and analyze more"),
-      graphText("Tap & hold to see every detail from your activity"), icon, 0.7);
-  const Point centre{chart->frame().midX(), chart->frame().midY()};
-  auto recognizers = cling_->setTapGestureAtPosition(centre, 0.5, 1, blueLight, {47, 47});
-  for (const auto& recognizer : recognizers)
-    chart->addGestureRecognizer(recognizer);
-  if (auto share = VXShareHandler::sharedInstance())
-    share->hideStatusBarIfNeeded();
-  cling_->clingDelegate =
-      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXSessionDetailGraphViewController>());
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->registerOverlay(cling_);
-  cling_->startCling();
-}
-
-void VXSessionDetailGraphViewController::clingDidCompleteWithGestures(
-    VXCling& cling,
-    const VXClingRecognizers& gestures) {
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->unregisterOverlay(cling.sharedAs<VXCling>());
-  if (auto share = VXShareHandler::sharedInstance())
-    share->showStatusBarIfNeeded();
-  for (const auto& recognizer : gestures)
-    chart->removeGestureRecognizer(recognizer.get());
-  if (auto tabs = slidingTabViewController.lock())
-    tabs->enableSliding(true);
-  cling_.reset();
-}
 
 // The split table ------------------------------------------------------------------------------

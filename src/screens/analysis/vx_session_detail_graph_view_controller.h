@@ -13,9 +13,9 @@
 #include "platform/ui/lists/table_view.h"
 #include "src/charts/vx_chart.h"
 #include "src/charts/vx_chart_filter.h"
-#include "src/rules/hints/vx_cling.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_graph_chart_hint.h"
 #include "src/screens/analysis/vx_graph_chart_source.h"
 #include "src/screens/analysis/vx_graph_split_row_presenter.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
@@ -49,8 +49,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
                                            public platform::ui::TableViewDataSource,
                                            public platform::ui::TableViewDelegate,
                                            public VXChartDataSource,
-                                           public VXChartDelegate,
-                                           public VXClingDelegate {
+                                           public VXChartDelegate {
  public:
   static constexpr const char* kNibName = "VXSessionDetailGraphViewController";
   static constexpr const char* kScreenName = "history_detail.graph";
@@ -109,7 +108,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const {
     return activityIndicator_;
   }
-  const std::shared_ptr<VXCling>& chartCling() const { return cling_; }
+  const VXGraphChartHint& chartHint() const { return *hint_; }
   const std::shared_ptr<platform::ui::PanGestureRecognizer>& headerPanGestureRecognizer() const {
     return headerPan_;
   }
@@ -132,7 +131,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // Chart.
   void updateChartSeries();
   void updateChart();
-  void showChartDetailCling();
   void applicationWillEnterForeground();
 
   // VXChartDataSource.
@@ -148,8 +146,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void tapIndicatorMovedToContentOffsetXWithState(float x,
                                                   float contentOffsetX,
                                                   int state) override;
-  // VXClingDelegate.
-  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
   // Table.
   int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
   std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
@@ -170,7 +166,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void initializeUI();
   void styleUI();
   void localizeUI();
-  void setupRulez();
   void registerNotifications();
   void setupChart();
   void setupTableView();
@@ -209,7 +204,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXElevationFormatter> elevationFormatter_;
   std::shared_ptr<VXHeartrateFormatter> heartRateFormatter_;
   std::shared_ptr<platform::ui::PanGestureRecognizer> headerPan_;
-  std::shared_ptr<VXCling> cling_;
+  std::shared_ptr<VXGraphChartHint> hint_;
   std::shared_ptr<VXGraphSplitSource> splits_;
   VXGraphSplitRowPresenter splitRows_;
   std::uint64_t loaderRequester_ = 0;

@@ -394,20 +394,20 @@ TEST_F(GraphPageHintTest, ChartHintOnTheSecondVisitWhileTheTabShows) {
     auto page = graphPage();
     ASSERT_NE(page, nullptr);
     settleGraph(page);
-    EXPECT_EQ(page->chartCling(), nullptr);
+    EXPECT_EQ(page->chartHint().cling(), nullptr);
     // The second visit: the rule fires and the hint follows 0.2 s later.
     engine->reportScreen("history_detail.graph");
     if (!c.stayOnTab)
       detail->slidingTabViewController()->setCurrentIndex(1);
     settle();
     if (c.stayOnTab) {
-      ASSERT_NE(page->chartCling(), nullptr);
+      ASSERT_NE(page->chartHint().cling(), nullptr);
       EXPECT_EQ(page->chart->gestureRecognizers().empty(), false);
-      page->chartCling()->stopCling();
+      page->chartHint().cling()->stopCling();
       settle();
-      EXPECT_EQ(page->chartCling(), nullptr);
+      EXPECT_EQ(page->chartHint().cling(), nullptr);
     } else {
-      EXPECT_EQ(page->chartCling(), nullptr);
+      EXPECT_EQ(page->chartHint().cling(), nullptr);
       // Counting starts again.
       auto event = engine->eventStore()->eventForIdentifier(screenEvent);
       EXPECT_TRUE(!event || event->hitCount() == 0);
