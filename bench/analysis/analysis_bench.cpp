@@ -191,7 +191,7 @@ void BM_SplitSizeChange(benchmark::State& state) {
   int index = 0;
   for (auto _ : state) {
     index = (index + 1) % 5;
-    page->splitSizeSegmentedControl->setSelectedSegmentIndex(index);
+    page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(index);
     page->splitSizeValueChanged();
     platform::RunLoop::main().runUntil([&] { return !page->isCalculatingSplits(); }, 60);
     shown.frame();

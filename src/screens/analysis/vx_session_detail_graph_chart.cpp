@@ -30,12 +30,12 @@ using platform::ui::View;
 
 void VXSessionDetailGraphViewController::updateChartSeries() {
   const bool filter = splitCalculatorModel_ && splitCalculatorModel_->splitItems.size() > 1;
-  chartSource_.update(session_, splitBase_, filter, chart->totalWidth());
+  chartSource_.update(session_, splitBase_, filter, views_.chart->totalWidth());
 }
 
 void VXSessionDetailGraphViewController::updateChart() {
-  if (chart)
-    chart->updateChart();
+  if (views_.chart)
+    views_.chart->updateChart();
 }
 
 std::optional<std::optional<double>> VXSessionDetailGraphViewController::maxPosition() {
@@ -51,7 +51,7 @@ std::shared_ptr<View> VXSessionDetailGraphViewController::viewForAnnotation(VXCh
   auto holder = std::make_shared<View>(Rect(0, 0, 7, 7));
   holder->setBackgroundColor(Color::clearColor());
   auto dot = std::make_shared<View>(Rect(0, 0, 7, 7));
-  dot->setBackgroundColor(chart ? chart->tapIndicatorColor() : std::nullopt);
+  dot->setBackgroundColor(views_.chart ? views_.chart->tapIndicatorColor() : std::nullopt);
   dot->layer()->setCornerRadius(3.5);
   dot->layer()->setZPosition(20);
   holder->addSubview(dot);
@@ -96,7 +96,7 @@ std::shared_ptr<VXChartSegment> VXSessionDetailGraphViewController::segmentForIn
   }
   if (index + 1 == static_cast<int>(splitCalculatorModel_->splitItems.size())) {
     const double iconWidth = fastestSplitChartImage_ ? fastestSplitChartImage_->size().width : 0;
-    if (!VXLastBandHoldsIcon(chart->frame().width(), numberOfSegments(), iconWidth))
+    if (!VXLastBandHoldsIcon(views_.chart->frame().width(), numberOfSegments(), iconWidth))
       band->setIconImage(nullptr);
     if (!VXSplitEndsOnWholeSize(splitBase_, splitSize_, metric, item.overallDistance,
                                 item.overallDuration))
@@ -106,10 +106,10 @@ std::shared_ptr<VXChartSegment> VXSessionDetailGraphViewController::segmentForIn
 }
 
 void VXSessionDetailGraphViewController::selectedSegmentAtIndex(int index) {
-  if (index < 0 || index >= splitTableView->numberOfRowsInSection(0))
+  if (index < 0 || index >= views_.splitTableView->numberOfRowsInSection(0))
     return;
-  splitTableView->selectRowAtIndexPath(IndexPath::forRow(index, 0), true,
-                                       platform::ui::TableViewScrollPosition::Middle);
+  views_.splitTableView->selectRowAtIndexPath(IndexPath::forRow(index, 0), true,
+                                              platform::ui::TableViewScrollPosition::Middle);
 }
 
 void VXSessionDetailGraphViewController::currentValueForSeries(VXChartSeries& series,

@@ -33,7 +33,7 @@ std::optional<double> VXSessionDetailGraphViewController::tableViewHeightForRowA
 std::shared_ptr<platform::ui::TableViewCell>
 VXSessionDetailGraphViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                                    const IndexPath& path) {
-  return splitRows_.cellForRow(table, path, tableHeaderView->fourColumnsModeEnabled(),
+  return splitRows_.cellForRow(table, path, views_.tableHeaderView->fourColumnsModeEnabled(),
                                shownSplits());
 }
 
@@ -45,7 +45,7 @@ VXGraphSplitRowPresenter::Splits VXSessionDetailGraphViewController::shownSplits
 
 void VXSessionDetailGraphViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView&,
                                                                           const IndexPath& path) {
-  chart->selectSegmentAtIndex(path.row);
+  views_.chart->selectSegmentAtIndex(path.row);
 }
 
 void VXSessionDetailGraphViewController::scrollViewDidScroll(platform::ui::ScrollView&) {
@@ -64,7 +64,7 @@ void VXSessionDetailGraphViewController::didDragTableViewHeaderView(
     if (!page)
       return;
     if (state == VXPaceTableStateNormal)
-      page->splitTableView->scrollToNearestSelectedRowAtScrollPosition(
+      page->views_.splitTableView->scrollToNearestSelectedRowAtScrollPosition(
           platform::ui::TableViewScrollPosition::Middle, true);
     VXSettings::settings()->set(settings::sessionDetailPaceTableAlreadyMoved, true);
   });
@@ -75,7 +75,7 @@ void VXSessionDetailGraphViewController::closeSettings() {
       sharedAs<VXSessionDetailGraphViewController>();
   layout_->close([weak](bool) {
     if (auto page = weak.lock())
-      page->splitTableView->scrollToNearestSelectedRowAtScrollPosition(
+      page->views_.splitTableView->scrollToNearestSelectedRowAtScrollPosition(
           platform::ui::TableViewScrollPosition::Middle, true);
   });
 }

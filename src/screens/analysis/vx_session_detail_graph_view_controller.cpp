@@ -66,7 +66,15 @@ void VXSessionDetailGraphViewController::loadView() {
   auto& registry = platform::ui::NibRegistry::shared();
   VXRegisterPaceTableNibs();
   if (!registry.hasNib(kNibName))
-    registry.registerNib(kNibName, buildGraphPage);
+    registry.registerNib(kNibName, [](const std::shared_ptr<platform::Object>& owner) {
+      platform::ui::NibContents contents;
+      if (auto page = std::dynamic_pointer_cast<VXSessionDetailGraphViewController>(owner))
+        contents.view = page->views_.make(*page->layout_);
+      else
+        contents.view =
+            VXSessionDetailGraphViews().make(*std::make_shared<VXSessionDetailGraphLayout>());
+      return contents;
+    });
   auto contents = registry.loadNib(kNibName, shared_from_this());
   setView(contents->view);
 }
@@ -92,7 +100,7 @@ void VXSessionDetailGraphViewController::viewDidLoad() {
       !VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved);
   layout_->prepare(shouldShowInitialPaceTableAnimation_);
   hint_->attach({sharedAs<VXSessionDetailGraphViewController>(), slidingTabViewController,
-                 chartContainerView, chart});
+                 views_.chartContainerView, views_.chart});
   hint_->addRule();
   registerNotifications();
 }
@@ -101,20 +109,7 @@ void VXSessionDetailGraphViewController::showNoDataMessage() {
   Rect frame = view()->bounds();
   if (auto tabs = slidingTabViewController.lock())
     frame = tabs->view()->bounds();
-  auto plain = std::make_shared<View>(Rect(0, 0, frame.width(), frame.height()));
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  plain->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
-  const double padding = sheet->minimumPadding().value_or(10);
-  noDataLabel =
-      std::make_shared<platform::ui::Label>(Rect(padding, 170, frame.width() - 2 * padding, 50));
-  noDataLabel->setText(graphText("No graph data available for this activity"));
-  setStyleSheetFont(*noDataLabel,
-                    sheet->fontWithSize(6, 2, graphColor(sheet->tintColor(), Color::blueColor())));
-  noDataLabel->setNumberOfLines(0);
-  noDataLabel->setLineBreakMode(platform::graphics::LineBreakMode::WordWrap);
-  noDataLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
-  plain->addSubview(noDataLabel);
-  setView(plain);
+  setView(views_.makeNoDataPage(frame.size));
 }
 
 // Set-up ------------------------------------------------------------------------------------------
@@ -134,7 +129,7 @@ void VXSessionDetailGraphViewController::initialize() {
       {durationFormatter_, distanceFormatter_, paceFormatter_, elevationFormatter_});
   heartRateFormatter_ = std::make_shared<VXHeartrateFormatter>(0, metric, true);
   chartSource_.setFormatters({paceFormatter_, elevationFormatter_, heartRateFormatter_});
-  valueBox_.attach({threeValuesView, chart, view(), &chartSource_});
+  valueBox_.attach({views_.threeValuesView, views_.chart, view(), &chartSource_});
   valueBox_.setSession(session_, metric);
   splits_->setSession(session_->objectId(), metric);
 
@@ -148,7 +143,7 @@ void VXSessionDetailGraphViewController::initialize() {
       platform::ui::ActivityIndicatorViewStyle::Gray);
   view()->layoutIfNeeded();
   activityIndicator_->setCenter(
-      {chartContainerView->frame().midX(), chartContainerView->frame().midY()});
+      {views_.chartContainerView->frame().midX(), views_.chartContainerView->frame().midY()});
   view()->addSubview(activityIndicator_);
   activityIndicator_->startAnimating();
   startTraceLoading();
@@ -175,76 +170,42 @@ void VXSessionDetailGraphViewController::startTraceLoading() {
 
 void VXSessionDetailGraphViewController::setupChart() {
   auto self = sharedAs<VXSessionDetailGraphViewController>();
-  chart->setDataSource(std::static_pointer_cast<VXChartDataSource>(self));
-  chart->setDelegate(std::static_pointer_cast<VXChartDelegate>(self));
-  chart->setSegmentsLevel(10);
+  views_.chart->setDataSource(std::static_pointer_cast<VXChartDataSource>(self));
+  views_.chart->setDelegate(std::static_pointer_cast<VXChartDelegate>(self));
+  views_.chart->setSegmentsLevel(10);
   auto speedInfo = session_->speedInfo();
   auto model = chartSource_.makeModel(speedInfo ? speedInfo->avgPace() : 0.0f);
-  chart->setModel(model);
-  chartTopSeparator->setDisableOriginAdjustment(true);
+  views_.chart->setModel(model);
+  views_.chartTopSeparator->setDisableOriginAdjustment(true);
 }
 
 void VXSessionDetailGraphViewController::initializeUI() {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto kestravon = graphSheet();
-  const Size iconSize = kestravon ? kestravon->paceTableIconSize() : Size{16, 16};
-  const Color tint = graphColor(sheet->tintColor(), Color::blueColor());
-  const Color light = graphColor(sheet->colorGreyLight(), Color::lightGrayColor());
-  auto icon = [&](const char* name,
-                  const Color& color) -> std::shared_ptr<const platform::graphics::Image> {
-    auto image = imageNamed(name, color);
-    return image ? resizedImageWithSize(*image, iconSize) : nullptr;
-  };
-  splitRows_.setMarks(icon("ic_rabbit", tint.withAlphaComponent(0.3)),
-                      icon("ic_turtle", tint.withAlphaComponent(0.3)));
-  fastestSplitChartImage_ = icon("ic_rabbit", light);
-  slowestSplitChartImage_ = icon("ic_turtle", light);
+  const auto marks = views_.marks();
+  splitRows_.setMarks(marks.tableFastest, marks.tableSlowest);
+  fastestSplitChartImage_ = marks.chartFastest;
+  slowestSplitChartImage_ = marks.chartSlowest;
   setupTableView();
   valueBox_.showValues(false);
-  splitBaseSegmentedControl->setSelectedSegmentIndex(static_cast<int>(splitBase_));
-  splitSizeSegmentedControl->setSelectedSegmentIndex(
+  views_.splitBaseSegmentedControl->setSelectedSegmentIndex(static_cast<int>(splitBase_));
+  views_.splitSizeSegmentedControl->setSelectedSegmentIndex(
       static_cast<int>(VXSplitChoice::segmentedControlIndexForSplitSize(splitSize_, splitBase_)));
   std::weak_ptr<VXSessionDetailGraphViewController> weak =
       sharedAs<VXSessionDetailGraphViewController>();
-  splitBaseSegmentedControl->addTarget(
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
+  views_.onSplitChoice(
+      [weak] {
         if (auto page = weak.lock())
           page->splitBaseValueChanged();
       },
-      platform::ui::kControlEventValueChanged);
-  splitSizeSegmentedControl->addTarget(
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
+      [weak] {
         if (auto page = weak.lock())
           page->splitSizeValueChanged();
-      },
-      platform::ui::kControlEventValueChanged);
+      });
 }
 
 void VXSessionDetailGraphViewController::setupTableView() {
   auto self = sharedAs<VXSessionDetailGraphViewController>();
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto& table = *splitTableView;
-  table.setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
-  table.setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
-  table.setSeparatorInset(platform::graphics::EdgeInsets{});
-  const Color separator = graphColor(sheet->tableCellSeparatorColor(), Color::lightGrayColor());
-  table.setSeparatorColor(separator);
-  table.setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
-  table.registerNibForCellReuseIdentifier(VXPaceTableFourValuesCell::kNibName,
-                                          VXPaceTableFourValuesCell::kNibName);
-  table.registerNibForCellReuseIdentifier(VXPaceTableFiveValuesCell::kNibName,
-                                          VXPaceTableFiveValuesCell::kNibName);
-  tableHeaderView->setSeparatorColor(separator);
-  const Color grey = graphColor(sheet->colorGreyDark(), Color::darkGrayColor());
-  const std::pair<std::shared_ptr<platform::ui::ImageView>, const char*> icons[] = {
-      {tableHeaderView->firstColumnImageView, "ic_values_time"},
-      {tableHeaderView->secondColumnImageView, "ic_values_pace"},
-      {tableHeaderView->thirdColumnImageView, "ic_values_elevation_asc"},
-      {tableHeaderView->fourthColumnImageView, "ic_values_elevation_desc"},
-      {tableHeaderView->fifthColumnImageView, "ic_values_heartrate_avg"}};
-  for (const auto& [imageView, name] : icons)
-    if (imageView)
-      setImageNamed(*imageView, name, grey);
+  views_.setUpTable(std::static_pointer_cast<platform::ui::TableViewDataSource>(self),
+                    std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
   std::weak_ptr<VXSessionDetailGraphViewController> weak = self;
   headerPan_ = std::make_shared<platform::ui::PanGestureRecognizer>(
       [weak](platform::ui::GestureRecognizer& recognizer) {
@@ -252,71 +213,32 @@ void VXSessionDetailGraphViewController::setupTableView() {
           page->didDragTableViewHeaderView(
               static_cast<platform::ui::PanGestureRecognizer&>(recognizer));
       });
-  tableHeaderView->addGestureRecognizer(headerPan_);
+  views_.tableHeaderView->addGestureRecognizer(headerPan_);
   auto hrInfo = session_->heartRateInfo();
   auto hrTrace = hrInfo ? hrInfo->heartRateTrace() : nullptr;
   const bool noHeartRate =
       (!hrTrace || hrTrace->traceCount() < 1) &&
       (!hrInfo || (hrInfo->heartRatesCount() == 0 && !hrInfo->heartRateTraceAvailableOnServer()));
   if (noHeartRate)
-    tableHeaderView->setFourColumnsModeEnabled(true);
+    views_.tableHeaderView->setFourColumnsModeEnabled(true);
 }
 
 void VXSessionDetailGraphViewController::styleUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto kestravon = graphSheet();
-  view()->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
+  views_.style();
   valueBox_.style();
-  const auto separator = sheet->tableCellSeparatorColor();
-  chart->setBackgroundColor(sheet->bgColorGrey());
-  chart->setTapIndicatorColor(sheet->colorBlueLight());
-  chart->setLabelGuideColor(sheet->fontColorWhite());
-  chartTopSeparator->setBackgroundColor(separator);
-  chartBottomSeparator->setBackgroundColor(separator);
-  chartContainerView->setBackgroundColor(sheet->cardBgColor());
   const auto elevationGreen =
       kestravon ? kestravon->sessionDetailElevationGreen() : sheet->colorGreen();
   chartSource_.setColors(sheet->tintColor(), elevationGreen);
-  tableHeaderView->setBackgroundColor(sheet->bgColorGrey());
-  if (tableHeaderView->contentView)
-    tableHeaderView->contentView->setBackgroundColor(sheet->bgColorGrey());
-  setStyleSheetFont(*tableHeaderView->firstColumnLabel, sheet->fontH1());
-  splitBaseSegmentedControl->setTintColor(sheet->segmentedControlHighlightColor());
-  splitSizeSegmentedControl->setTintColor(sheet->segmentedControlHighlightColor());
-  for (const auto& label : {splitBaseLabel, splitSizeLabel})
-    setStyleSheetFont(*label, sheet->fontSubline());
-  splitTableView->setBackgroundColor(sheet->cardBgColor());
   valueBox_.updateValueFonts();
 }
 
 void VXSessionDetailGraphViewController::localizeUI() {
-  localizeSettings();
-  localizePaceTableHeaderView();
-}
-
-void VXSessionDetailGraphViewController::localizeSettings() {
   const bool metric = VXSettings::settings()->get(settings::isMetric);
-  splitBaseLabel->setText(graphText("Split Base"));
-  const char* unit = splitBase_ == VXSplitBaseDuration ? "min" : (metric ? "km" : "mi");
-  splitSizeLabel->setText(graphText("Split Size") + " (" + graphText(unit) + ")");
-  splitBaseSegmentedControl->setTitle(graphText("Distance"), 0);
-  splitBaseSegmentedControl->setTitle(graphText("Duration"), 1);
-  static const char* const kDurationTitles[] = {"5", "10", "15", "30", "60"};
-  static const char* const kDistanceTitles[] = {"1", "2", "5", "10", "20"};
-  const auto& titles = splitBase_ == VXSplitBaseDuration ? kDurationTitles : kDistanceTitles;
-  for (size_t i = 0; i < 5; ++i)
-    splitSizeSegmentedControl->setTitle(graphText(titles[i]), i);
-}
-
-void VXSessionDetailGraphViewController::localizePaceTableHeaderView() {
-  const bool metric = VXSettings::settings()->get(settings::isMetric);
-  if (VXSettings::settings()->get(settings::splitBase).intValue() == 0) {
-    tableHeaderView->firstColumnLabel->setText(graphText(metric ? "km" : "mi"));
-    tableHeaderView->firstColumnImageView->setHidden(true);
-  } else {
-    tableHeaderView->firstColumnLabel->setText("");
-    tableHeaderView->firstColumnImageView->setHidden(false);
-  }
+  views_.localizeSplitChoice(splitBase_, metric);
+  views_.localizeTableHeader(VXSettings::settings()->get(settings::splitBase).intValue() == 0,
+                             metric);
 }
 
 void VXSessionDetailGraphViewController::registerNotifications() {
@@ -354,10 +276,11 @@ void VXSessionDetailGraphViewController::tracesDidLoad(bool failed) {
       if (!page->chartSource_.heartRateTrace()) {
         auto info = page->session_->heartRateInfo();
         auto sheet = VXStyleSheet::globalStyleSheet();
-        page->chartSource_.addHeartRate(*page->chart->model(), info ? info->avgHeartRate() : 0.0f,
+        page->chartSource_.addHeartRate(*page->views_.chart->model(),
+                                        info ? info->avgHeartRate() : 0.0f,
                                         graphColor(sheet->colorRed(), Color::redColor()));
       }
-      page->tableHeaderView->setFourColumnsModeEnabled(false);
+      page->views_.tableHeaderView->setFourColumnsModeEnabled(false);
     }
     if (!latest)
       return;
@@ -397,7 +320,7 @@ void VXSessionDetailGraphViewController::viewDidAppear(bool animated) {
       if (!page)
         return;
       page->shouldShowInitialPaceTableAnimation_ = false;
-      if (page->splitTableView->numberOfRowsInSection(0) == 0)
+      if (page->views_.splitTableView->numberOfRowsInSection(0) == 0)
         page->updateWithNewSplits();
     });
   }

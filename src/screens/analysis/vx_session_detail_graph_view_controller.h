@@ -21,6 +21,7 @@
 #include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/screens/analysis/vx_graph_value_box.h"
 #include "src/screens/analysis/vx_session_detail_graph_layout.h"
+#include "src/screens/analysis/vx_session_detail_graph_views.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
@@ -29,7 +30,6 @@ class DispatchQueue;
 }
 namespace platform::ui {
 class ActivityIndicatorView;
-struct NibContents;
 }  // namespace platform::ui
 class VXDatabaseSession;
 class VXDistanceFormatter;
@@ -62,19 +62,8 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
   std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
 
-  // The layout's parts.
-  std::shared_ptr<VXThreeValueView> threeValuesView;
-  std::shared_ptr<platform::ui::View> chartContainerView;
-  std::shared_ptr<VXChart> chart;
-  std::shared_ptr<VXHairlineView> chartTopSeparator, chartBottomSeparator;
-  std::shared_ptr<platform::ui::View> tableViewContainer;
-  std::shared_ptr<platform::ui::TableView> splitTableView;
-  std::shared_ptr<VXPaceTableHeaderView> tableHeaderView;
-  std::shared_ptr<platform::ui::SegmentedControl> splitBaseSegmentedControl,
-      splitSizeSegmentedControl;
-  std::shared_ptr<platform::ui::Label> splitBaseLabel, splitSizeLabel;
-  // The message of a session without a chart; nullptr otherwise.
-  std::shared_ptr<platform::ui::Label> noDataLabel;
+  // The page's views.
+  const VXSessionDetailGraphViews& views() const { return views_; }
 
   // State, for the container and tests.
   unsigned splitBase() const { return splitBase_; }
@@ -123,8 +112,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void splitBaseValueChanged();
   void splitSizeValueChanged();
   void updateWithNewSplits();
-  void localizeSettings();
-  void localizePaceTableHeaderView();
   // Table states.
   void didDragTableViewHeaderView(platform::ui::PanGestureRecognizer& recognizer);
   void closeSettings();
@@ -161,7 +148,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void scrollViewDidScroll(platform::ui::ScrollView&) override;
 
  private:
-  friend platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>& owner);
   void initialize();
   void initializeUI();
   void styleUI();
@@ -181,6 +167,7 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void reportScreenOnce();
 
   std::shared_ptr<VXDatabaseSession> session_;
+  VXSessionDetailGraphViews views_;
   unsigned splitBase_ = VXSplitBaseDistance;
   unsigned splitSize_ = 1;
   std::shared_ptr<VXSessionDetailGraphLayout> layout_;

@@ -1,15 +1,26 @@
-// The graph page's layout: the value box, the chart card, the split choice and the table.
+#include "src/screens/analysis/vx_session_detail_graph_views.h"
 
-#include "src/screens/analysis/vx_session_detail_graph_view_controller.h"
+#include <utility>
+#include <vector>
 
-#include "platform/ui/nib_registry.h"
-#include "src/framework/helpers/tools.h"
+#include "platform/ui/controls/label.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "platform/ui/lists/table_view.h"
+#include "src/charts/vx_chart.h"
+#include "src/screens/analysis/vx_analysis_rules.h"
 #include "src/screens/analysis/vx_pace_table_views.h"
+#include "src/screens/analysis/vx_session_detail_graph_layout.h"
 #include "src/screens/analysis/vx_session_detail_graph_parts.h"
+#include "src/uikit/image/vx_image_extensions.h"
+#include "src/uikit/image/vx_image_view_overlay.h"
+#include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
+#include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_layout_helpers.h"
 #include "src/uikit/views/vx_small_views.h"
 
+using platform::graphics::Color;
 using platform::graphics::Rect;
+using platform::graphics::Size;
 using platform::ui::LayoutAttribute;
 using platform::ui::View;
 
@@ -24,10 +35,7 @@ std::shared_ptr<V> graphAdd(View& parent, std::shared_ptr<V> view) {
 
 }  // namespace
 
-// The page's layout: the value box, the chart card, the split choice behind the table and the
-// table container along the bottom with its header, table and the tab bar's place.
-platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>& owner) {
-  auto page = std::dynamic_pointer_cast<VXSessionDetailGraphViewController>(owner);
+std::shared_ptr<View> VXSessionDetailGraphViews::make(VXSessionDetailGraphLayout& layout) {
   auto view = std::make_shared<View>(Rect(0, 0, 375, 667));
   std::vector<platform::ui::LayoutConstraintPtr> c;
   auto pinSides = [&](View* v, View* in, double inset = 0) {
@@ -112,23 +120,135 @@ platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>
       vxPin(table.get(), LayoutAttribute::Bottom, container.get(), LayoutAttribute::Bottom));
   platform::ui::addConstraints(*view, c);
 
-  if (page) {
-    page->threeValuesView = box;
-    page->chartContainerView = card;
-    page->chart = chart;
-    page->chartTopSeparator = topLine;
-    page->chartBottomSeparator = bottomLine;
-    page->tableViewContainer = container;
-    page->layout_->attach(
-        {view, card, chart, placeholderHeight, boxTop, cardTop, headerHeight, containerHeight});
-    page->splitTableView = table;
-    page->tableHeaderView = header;
-    page->splitBaseSegmentedControl = baseControl;
-    page->splitSizeSegmentedControl = sizeControl;
-    page->splitBaseLabel = baseLabel;
-    page->splitSizeLabel = sizeLabel;
+  layout.attach(
+      {view, card, chart, placeholderHeight, boxTop, cardTop, headerHeight, containerHeight});
+  page = view;
+  threeValuesView = box;
+  chartContainerView = card;
+  this->chart = chart;
+  chartTopSeparator = topLine;
+  chartBottomSeparator = bottomLine;
+  tableViewContainer = container;
+  splitTableView = table;
+  tableHeaderView = header;
+  splitBaseSegmentedControl = baseControl;
+  splitSizeSegmentedControl = sizeControl;
+  splitBaseLabel = baseLabel;
+  splitSizeLabel = sizeLabel;
+  return view;
+}
+
+std::shared_ptr<View> VXSessionDetailGraphViews::makeNoDataPage(Size size) {
+  auto plain = std::make_shared<View>(Rect(0, 0, size.width, size.height));
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  plain->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
+  const double padding = sheet->minimumPadding().value_or(10);
+  noDataLabel =
+      std::make_shared<platform::ui::Label>(Rect(padding, 170, size.width - 2 * padding, 50));
+  noDataLabel->setText(graphText("No graph data available for this activity"));
+  setStyleSheetFont(*noDataLabel,
+                    sheet->fontWithSize(6, 2, graphColor(sheet->tintColor(), Color::blueColor())));
+  noDataLabel->setNumberOfLines(0);
+  noDataLabel->setLineBreakMode(platform::graphics::LineBreakMode::WordWrap);
+  noDataLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
+  plain->addSubview(noDataLabel);
+  return plain;
+}
+
+void VXSessionDetailGraphViews::style() {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  page->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
+  const auto separator = sheet->tableCellSeparatorColor();
+  chart->setBackgroundColor(sheet->bgColorGrey());
+  chart->setTapIndicatorColor(sheet->colorBlueLight());
+  chart->setLabelGuideColor(sheet->fontColorWhite());
+  chartTopSeparator->setBackgroundColor(separator);
+  chartBottomSeparator->setBackgroundColor(separator);
+  chartContainerView->setBackgroundColor(sheet->cardBgColor());
+  tableHeaderView->setBackgroundColor(sheet->bgColorGrey());
+  if (tableHeaderView->contentView)
+    tableHeaderView->contentView->setBackgroundColor(sheet->bgColorGrey());
+  setStyleSheetFont(*tableHeaderView->firstColumnLabel, sheet->fontH1());
+  splitBaseSegmentedControl->setTintColor(sheet->segmentedControlHighlightColor());
+  splitSizeSegmentedControl->setTintColor(sheet->segmentedControlHighlightColor());
+  for (const auto& label : {splitBaseLabel, splitSizeLabel})
+    setStyleSheetFont(*label, sheet->fontSubline());
+  splitTableView->setBackgroundColor(sheet->cardBgColor());
+}
+
+void VXSessionDetailGraphViews::setUpTable(
+    const std::shared_ptr<platform::ui::TableViewDataSource>& source,
+    const std::shared_ptr<platform::ui::TableViewDelegate>& delegate) {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  auto& table = *splitTableView;
+  table.setDelegate(delegate);
+  table.setDataSource(source);
+  table.setSeparatorInset(platform::graphics::EdgeInsets{});
+  const Color separator = graphColor(sheet->tableCellSeparatorColor(), Color::lightGrayColor());
+  table.setSeparatorColor(separator);
+  table.setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
+  table.registerNibForCellReuseIdentifier(VXPaceTableFourValuesCell::kNibName,
+                                          VXPaceTableFourValuesCell::kNibName);
+  table.registerNibForCellReuseIdentifier(VXPaceTableFiveValuesCell::kNibName,
+                                          VXPaceTableFiveValuesCell::kNibName);
+  tableHeaderView->setSeparatorColor(separator);
+  const Color grey = graphColor(sheet->colorGreyDark(), Color::darkGrayColor());
+  const std::pair<std::shared_ptr<platform::ui::ImageView>, const char*> icons[] = {
+      {tableHeaderView->firstColumnImageView, "ic_values_time"},
+      {tableHeaderView->secondColumnImageView, "ic_values_pace"},
+      {tableHeaderView->thirdColumnImageView, "ic_values_elevation_asc"},
+      {tableHeaderView->fourthColumnImageView, "ic_values_elevation_desc"},
+      {tableHeaderView->fifthColumnImageView, "ic_values_heartrate_avg"}};
+  for (const auto& [imageView, name] : icons)
+    if (imageView)
+      setImageNamed(*imageView, name, grey);
+}
+
+VXSessionDetailGraphViews::Marks VXSessionDetailGraphViews::marks() const {
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  auto kestravon = graphSheet();
+  const Size iconSize = kestravon ? kestravon->paceTableIconSize() : Size{16, 16};
+  const Color tint = graphColor(sheet->tintColor(), Color::blueColor());
+  const Color light = graphColor(sheet->colorGreyLight(), Color::lightGrayColor());
+  auto icon = [&](const char* name,
+                  const Color& color) -> std::shared_ptr<const platform::graphics::Image> {
+    auto image = imageNamed(name, color);
+    return image ? resizedImageWithSize(*image, iconSize) : nullptr;
+  };
+  return {icon("ic_rabbit", tint.withAlphaComponent(0.3)),
+          icon("ic_turtle", tint.withAlphaComponent(0.3)), icon("ic_rabbit", light),
+          icon("ic_turtle", light)};
+}
+
+void VXSessionDetailGraphViews::onSplitChoice(std::function<void()> base,
+                                              std::function<void()> size) {
+  splitBaseSegmentedControl->addTarget(
+      [base = std::move(base)](platform::ui::Control&, const platform::ui::Event*) { base(); },
+      platform::ui::kControlEventValueChanged);
+  splitSizeSegmentedControl->addTarget(
+      [size = std::move(size)](platform::ui::Control&, const platform::ui::Event*) { size(); },
+      platform::ui::kControlEventValueChanged);
+}
+
+void VXSessionDetailGraphViews::localizeSplitChoice(unsigned base, bool metric) {
+  splitBaseLabel->setText(graphText("Split Base"));
+  const char* unit = base == VXSplitBaseDuration ? "min" : (metric ? "km" : "mi");
+  splitSizeLabel->setText(graphText("Split Size") + " (" + graphText(unit) + ")");
+  splitBaseSegmentedControl->setTitle(graphText("Distance"), 0);
+  splitBaseSegmentedControl->setTitle(graphText("Duration"), 1);
+  static const char* const kDurationTitles[] = {"5", "10", "15", "30", "60"};
+  static const char* const kDistanceTitles[] = {"1", "2", "5", "10", "20"};
+  const auto& titles = base == VXSplitBaseDuration ? kDurationTitles : kDistanceTitles;
+  for (size_t i = 0; i < 5; ++i)
+    splitSizeSegmentedControl->setTitle(graphText(titles[i]), i);
+}
+
+void VXSessionDetailGraphViews::localizeTableHeader(bool byDistance, bool metric) {
+  if (byDistance) {
+    tableHeaderView->firstColumnLabel->setText(graphText(metric ? "km" : "mi"));
+    tableHeaderView->firstColumnImageView->setHidden(true);
+  } else {
+    tableHeaderView->firstColumnLabel->setText("");
+    tableHeaderView->firstColumnImageView->setHidden(false);
   }
-  platform::ui::NibContents contents;
-  contents.view = view;
-  return contents;
 }

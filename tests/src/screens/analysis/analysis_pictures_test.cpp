@@ -54,11 +54,11 @@ TEST_P(AnalysisPicturesTest, SplitsAndGraphs) {
   auto page = graph(run());
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(looks("analysis_graph_normal"));
-  page->splitTableView->selectRowAtIndexPath(platform::ui::IndexPath::forRow(2, 0), false,
-                                             platform::ui::TableViewScrollPosition::None);
-  page->tableViewDidSelectRowAtIndexPath(*page->splitTableView,
+  page->views().splitTableView->selectRowAtIndexPath(platform::ui::IndexPath::forRow(2, 0), false,
+                                                     platform::ui::TableViewScrollPosition::None);
+  page->tableViewDidSelectRowAtIndexPath(*page->views().splitTableView,
                                          platform::ui::IndexPath::forRow(2, 0));
-  const float x = static_cast<float>(page->chart->frame().width() * 0.6);
+  const float x = static_cast<float>(page->views().chart->frame().width() * 0.6);
   page->currentValueForSeries(*page->paceTrace(), 0.315);  // 5:15 per km
   page->currentValueForSeries(*page->elevationTrace(), 214.0);
   page->currentValueForSeries(*page->heartRateTrace(), 148.0);

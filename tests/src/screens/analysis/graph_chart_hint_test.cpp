@@ -25,7 +25,8 @@ class GraphChartHintTest : public AnalysisPageTest {
     page = graphPage();
     ASSERT_NE(page, nullptr);
     settleGraph(page);
-    hint->attach({page, detail->slidingTabViewController(), page->chartContainerView, page->chart});
+    hint->attach({page, detail->slidingTabViewController(), page->views().chartContainerView,
+                  page->views().chart});
     engine()->eventStore()->resetEvent(screenEvent());
   }
   void TearDown() override {
@@ -47,19 +48,19 @@ class GraphChartHintTest : public AnalysisPageTest {
 // The second visit shows the hint on the chart and holds the tabs still until it has gone.
 TEST_F(GraphChartHintTest, TheSecondVisitShowsItAndTheTabsWaitForIt) {
   hint->addRule();
-  const size_t gestures = page->chart->gestureRecognizers().size();
+  const size_t gestures = page->views().chart->gestureRecognizers().size();
   engine()->reportScreen(kScreen);
   settle();
   EXPECT_EQ(hint->cling(), nullptr);
   engine()->reportScreen(kScreen);
   settle();
   ASSERT_NE(hint->cling(), nullptr);
-  EXPECT_GT(page->chart->gestureRecognizers().size(), gestures);
+  EXPECT_GT(page->views().chart->gestureRecognizers().size(), gestures);
   EXPECT_FALSE(slidingEnabled());
   hint->cling()->stopCling();
   settle();
   EXPECT_EQ(hint->cling(), nullptr);
-  EXPECT_EQ(page->chart->gestureRecognizers().size(), gestures);
+  EXPECT_EQ(page->views().chart->gestureRecognizers().size(), gestures);
   EXPECT_TRUE(slidingEnabled());
 }
 
