@@ -41,6 +41,11 @@ void VXSessionDetailGraphViewController::applySplitResult(
   splitCalculatorModel_ = result.model;
   slowestPace_ = result.slowestPace;
   hideSlowestFastestSplitIcons_ = result.hideIcons;
+  updateBands();
+}
+
+void VXSessionDetailGraphViewController::updateBands() {
+  bands_->setSplits({splitCalculatorModel_, splitBase_, splitSize_, hideSlowestFastestSplitIcons_});
 }
 
 void VXSessionDetailGraphViewController::drawChartOnce() {
@@ -80,6 +85,7 @@ void VXSessionDetailGraphViewController::splitBaseValueChanged() {
   VXSettings::settings()->set(settings::splitBase, Value(static_cast<std::int32_t>(splitBase_)));
   localizeUI();
   splitSize_ = VXSplitChoice::defaultSplitSize(splitBase_);
+  updateBands();
   views_.splitSizeSegmentedControl->setSelectedSegmentIndex(
       static_cast<int>(VXSplitChoice::segmentedControlIndexForSplitSize(splitSize_, splitBase_)));
   updateWithNewSplits();
@@ -89,6 +95,7 @@ void VXSessionDetailGraphViewController::splitBaseValueChanged() {
 void VXSessionDetailGraphViewController::splitSizeValueChanged() {
   splitSize_ = VXSplitChoice::splitSizeForIndex(
       views_.splitSizeSegmentedControl->selectedSegmentIndex(), splitBase_);
+  updateBands();
   updateWithNewSplits();
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailGraphChangedSplitSize);
 }

@@ -52,6 +52,7 @@ std::uint64_t nextGraphRequester() {
 
 VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
     : layout_(std::make_shared<VXSessionDetailGraphLayout>()),
+      bands_(std::make_shared<VXGraphChartBands>()),
       hint_(std::make_shared<VXGraphChartHint>(kScreenName)),
       splits_(std::make_shared<VXGraphSplitSource>()) {}
 
@@ -120,8 +121,6 @@ void VXSessionDetailGraphViewController::initialize() {
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   distanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric);
   distanceFormatter_->setShowInLargeUnitOnly(true);
-  shortDistanceFormatter_ = std::make_shared<VXDistanceFormatter>(0, metric);
-  shortDistanceFormatter_->setShowInLargeUnitOnly(true);
   durationFormatter_ = std::make_shared<VXDurationFormatter>(0, metric);
   paceFormatter_ = std::make_shared<VXPaceFormatter>(0, metric);
   elevationFormatter_ = std::make_shared<VXElevationFormatter>(0, metric, true);
@@ -137,6 +136,8 @@ void VXSessionDetailGraphViewController::initialize() {
                    ? VXSplitBaseDuration
                    : VXSplitBaseDistance;
   splitSize_ = VXSplitChoice::defaultSplitSize(splitBase_);
+  bands_->attach(session_, views_.chart, metric);
+  updateBands();
   setupChart();
 
   activityIndicator_ = std::make_shared<platform::ui::ActivityIndicatorView>(
@@ -170,7 +171,7 @@ void VXSessionDetailGraphViewController::startTraceLoading() {
 
 void VXSessionDetailGraphViewController::setupChart() {
   auto self = sharedAs<VXSessionDetailGraphViewController>();
-  views_.chart->setDataSource(std::static_pointer_cast<VXChartDataSource>(self));
+  views_.chart->setDataSource(bands_);
   views_.chart->setDelegate(std::static_pointer_cast<VXChartDelegate>(self));
   views_.chart->setSegmentsLevel(10);
   auto speedInfo = session_->speedInfo();
@@ -182,8 +183,7 @@ void VXSessionDetailGraphViewController::setupChart() {
 void VXSessionDetailGraphViewController::initializeUI() {
   const auto marks = views_.marks();
   splitRows_.setMarks(marks.tableFastest, marks.tableSlowest);
-  fastestSplitChartImage_ = marks.chartFastest;
-  slowestSplitChartImage_ = marks.chartSlowest;
+  bands_->setMarks(marks.chartFastest, marks.chartSlowest);
   setupTableView();
   valueBox_.showValues(false);
   views_.splitBaseSegmentedControl->setSelectedSegmentIndex(static_cast<int>(splitBase_));

@@ -15,6 +15,7 @@
 #include "src/charts/vx_chart_filter.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_graph_chart_bands.h"
 #include "src/screens/analysis/vx_graph_chart_hint.h"
 #include "src/screens/analysis/vx_graph_chart_source.h"
 #include "src/screens/analysis/vx_graph_split_row_presenter.h"
@@ -48,7 +49,6 @@ class VXThreeValueView;
 class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
                                            public platform::ui::TableViewDataSource,
                                            public platform::ui::TableViewDelegate,
-                                           public VXChartDataSource,
                                            public VXChartDelegate {
  public:
   static constexpr const char* kNibName = "VXSessionDetailGraphViewController";
@@ -68,7 +68,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // State, for the container and tests.
   unsigned splitBase() const { return splitBase_; }
   unsigned splitSize() const { return splitSize_; }
-  unsigned currentPaceTableState() const { return layout_->tableState(); }
   // Where the value box, the chart card and the table sit.
   const VXSessionDetailGraphLayout& layout() const { return *layout_; }
   bool tracesLoaded() const { return tracesLoaded_; }
@@ -82,16 +81,8 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   }
   // The chart's series, filters and the values under the finger.
   const VXGraphChartSource& chartSource() const { return chartSource_; }
-  const std::shared_ptr<VXChartLineSeries>& paceTrace() const { return chartSource_.paceTrace(); }
-  const std::shared_ptr<VXChartLineSeries>& heartRateTrace() const {
-    return chartSource_.heartRateTrace();
-  }
-  const std::shared_ptr<VXChartFilledLineSeries>& elevationTrace() const {
-    return chartSource_.elevationTrace();
-  }
-  const std::shared_ptr<VXChartFilterPixelPerValue>& pacePixelPerValueFilter() const {
-    return chartSource_.pacePixelPerValueFilter();
-  }
+  // What the chart is drawn along: the bands of the splits.
+  VXGraphChartBands& chartBands() const { return *bands_; }
   // The values over the chart and the triangle pointing at the finger's spot.
   const VXGraphValueBox& valueBox() const { return valueBox_; }
   const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const {
@@ -120,13 +111,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void updateChart();
   void applicationWillEnterForeground();
 
-  // VXChartDataSource.
-  float numberOfSegments() override;
-  float maxNumberOfVisibleSegments() override { return 10; }
-  std::shared_ptr<VXChartSegment> segmentForIndex(int index) override;
-  std::optional<std::optional<double>> maxPosition() override;
-  std::shared_ptr<platform::ui::View> viewForAnnotation(VXChartAnnotation& annotation,
-                                                        VXChartSeries& series) override;
   // VXChartDelegate.
   void selectedSegmentAtIndex(int index) override;
   void currentValueForSeries(VXChartSeries& series, std::optional<double> value) override;
@@ -162,6 +146,8 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // is applied only while no later request was made.
   void requestSplits(std::function<void(bool latest)> then);
   void applySplitResult(const VXGraphSplitSource::Result& result);
+  // The chart's bands follow the split choice and the splits.
+  void updateBands();
   VXGraphSplitRowPresenter::Splits shownSplits() const;
   void drawChartOnce();
   void reportScreenOnce();
@@ -184,8 +170,8 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   VXGraphValueBox valueBox_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
   std::shared_ptr<VXSplitCalculatorModel> splitCalculatorModel_;
-  std::shared_ptr<const platform::graphics::Image> fastestSplitChartImage_, slowestSplitChartImage_;
-  std::shared_ptr<VXDistanceFormatter> distanceFormatter_, shortDistanceFormatter_;
+  std::shared_ptr<VXGraphChartBands> bands_;
+  std::shared_ptr<VXDistanceFormatter> distanceFormatter_;
   std::shared_ptr<VXDurationFormatter> durationFormatter_;
   std::shared_ptr<VXPaceFormatter> paceFormatter_;
   std::shared_ptr<VXElevationFormatter> elevationFormatter_;

@@ -91,21 +91,22 @@ TEST_F(GraphPageTest, FirstDrawingFillsPaceElevationAndHeartRate) {
   auto session = recordedRun(track);
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(page->paceTrace()->values());
-  EXPECT_EQ(page->paceTrace()->values()->size(), 551u);
-  EXPECT_EQ(page->elevationTrace()->values()->size(), 551u);
+  ASSERT_TRUE(page->chartSource().paceTrace()->values());
+  EXPECT_EQ(page->chartSource().paceTrace()->values()->size(), 551u);
+  EXPECT_EQ(page->chartSource().elevationTrace()->values()->size(), 551u);
   // Standing points give pace 0, which the first filter drops.
-  EXPECT_EQ((*page->paceTrace()->values())[10].value, 0.0);
-  EXPECT_NEAR(*(*page->paceTrace()->values())[11].value, 1 / 3.0, 1e-6);
-  EXPECT_EQ((*page->paceTrace()->values())[11].positionValue, 110);
-  ASSERT_NE(page->heartRateTrace(), nullptr);
-  EXPECT_EQ(page->heartRateTrace()->values()->size(), 551u);
+  EXPECT_EQ((*page->chartSource().paceTrace()->values())[10].value, 0.0);
+  EXPECT_NEAR(*(*page->chartSource().paceTrace()->values())[11].value, 1 / 3.0, 1e-6);
+  EXPECT_EQ((*page->chartSource().paceTrace()->values())[11].positionValue, 110);
+  ASSERT_NE(page->chartSource().heartRateTrace(), nullptr);
+  EXPECT_EQ(page->chartSource().heartRateTrace()->values()->size(), 551u);
   EXPECT_FALSE(page->views().tableHeaderView->fourColumnsModeEnabled());
   ASSERT_NE(page->splitCalculatorModel(), nullptr);
   EXPECT_EQ(page->splitCalculatorModel()->splitItems.size(), 6u);
   EXPECT_EQ(page->views().splitTableView->numberOfRowsInSection(0), 6);
-  EXPECT_NE(page->pacePixelPerValueFilter(), nullptr);
-  EXPECT_EQ(page->pacePixelPerValueFilter()->totalWidth(), page->views().chart->totalWidth());
+  EXPECT_NE(page->chartSource().pacePixelPerValueFilter(), nullptr);
+  EXPECT_EQ(page->chartSource().pacePixelPerValueFilter()->totalWidth(),
+            page->views().chart->totalWidth());
   auto cell = std::dynamic_pointer_cast<VXPaceTableFiveValuesCell>(
       page->views().splitTableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0)));
   ASSERT_NE(cell, nullptr);
@@ -118,7 +119,7 @@ TEST_F(GraphPageTest, SessionWithoutHeartRateHasFourColumns) {
   auto session = recordedRun(kilometres(3.2, false));
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->heartRateTrace(), nullptr);
+  EXPECT_EQ(page->chartSource().heartRateTrace(), nullptr);
   EXPECT_TRUE(page->views().tableHeaderView->fourColumnsModeEnabled());
   EXPECT_EQ(page->views().threeValuesView->thirdValueLabel->text(), "--");
   auto cell =
@@ -196,15 +197,15 @@ TEST_F(GraphPageTest, QuickSizeChangesEndOnTheLast) {
   ASSERT_NE(page->splitCalculatorModel(), nullptr);
   // One partial 20 km split.
   EXPECT_EQ(page->splitCalculatorModel()->splitItems.size(), 1u);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
   page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(2);
   page->splitSizeValueChanged();
   settleGraph(page);
   // 5 km splits summed from the 1 km ones: 5, 10 and the rest.
   ASSERT_EQ(page->splitCalculatorModel()->splitItems.size(), 3u);
   EXPECT_NEAR(page->splitCalculatorModel()->splitItems[1]->overallDistance, 10000, 1);
-  EXPECT_EQ(page->segmentForIndex(1)->labelText(), "10");
-  EXPECT_EQ(page->segmentForIndex(2)->labelText(), "");
+  EXPECT_EQ(page->chartBands().segmentForIndex(1)->labelText(), "10");
+  EXPECT_EQ(page->chartBands().segmentForIndex(2)->labelText(), "");
 }
 
 TEST_F(GraphPageTest, BandsAndIconsFollowTheSplitCount) {
@@ -219,15 +220,15 @@ TEST_F(GraphPageTest, BandsAndIconsFollowTheSplitCount) {
     auto session = recordedRun(track);
     auto page = showGraph(session);
     ASSERT_NE(page, nullptr);
-    EXPECT_FLOAT_EQ(page->numberOfSegments(), static_cast<float>(c.km));
+    EXPECT_FLOAT_EQ(page->chartBands().numberOfSegments(), static_cast<float>(c.km));
     EXPECT_EQ(page->hideSlowestFastestSplitIcons(), !c.icons);
     bool anyIcon = false;
     for (int i = 0; i < page->views().splitTableView->numberOfRowsInSection(0); ++i)
-      anyIcon = anyIcon || page->segmentForIndex(i)->iconImage() != nullptr;
+      anyIcon = anyIcon || page->chartBands().segmentForIndex(i)->iconImage() != nullptr;
     EXPECT_EQ(anyIcon, c.icons);
     // Outside the splits: a plain band.
-    EXPECT_EQ(page->segmentForIndex(-1)->labelText(), "");
-    EXPECT_EQ(page->segmentForIndex(99)->iconImage(), nullptr);
+    EXPECT_EQ(page->chartBands().segmentForIndex(-1)->labelText(), "");
+    EXPECT_EQ(page->chartBands().segmentForIndex(99)->iconImage(), nullptr);
     window->setRootViewController(nullptr);
     detail.reset();
     settle();
@@ -251,9 +252,9 @@ TEST_F(GraphPageTest, DurationBandsAreLabelledByTheirEnd) {
     ASSERT_NE(page, nullptr);
     const int rows = page->views().splitTableView->numberOfRowsInSection(0);
     ASSERT_EQ(rows, (c.minutes + 4) / 5);
-    EXPECT_EQ(page->segmentForIndex(0)->labelText(), "00:05");
-    EXPECT_EQ(page->segmentForIndex(0)->labelFontSize(), 9);
-    EXPECT_EQ(page->segmentForIndex(rows - 1)->labelText(), c.last);
+    EXPECT_EQ(page->chartBands().segmentForIndex(0)->labelText(), "00:05");
+    EXPECT_EQ(page->chartBands().segmentForIndex(0)->labelFontSize(), 9);
+    EXPECT_EQ(page->chartBands().segmentForIndex(rows - 1)->labelText(), c.last);
     window->setRootViewController(nullptr);
     detail.reset();
     settle();
@@ -266,7 +267,7 @@ TEST_F(GraphPageTest, HeaderDragSnapsAndRemembersTheMove) {
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
   // The first appearance grew the table from its header to normal.
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
   EXPECT_FALSE(page->shouldShowInitialPaceTableAnimation());
   std::vector<std::string> posted;
   auto tokens = recordNotificationNames(posted, {kNotifySessionDetailGraphViewedSplitsFullsize,
@@ -274,20 +275,20 @@ TEST_F(GraphPageTest, HeaderDragSnapsAndRemembersTheMove) {
   const double normal = page->layout().tableHeight();
   // Taller, but not above 240: normal again, remembered as not moved.
   drag(*page, 240 - normal);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
   EXPECT_FALSE(VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved));
   // Taller, ending above 240: full size.
   drag(*page, 241 - normal);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateFullSize);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateFullSize);
   EXPECT_EQ(page->layout().tableHeight(), page->layout().heightForState(VXPaceTableStateFullSize));
   EXPECT_TRUE(VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved));
   const double full = page->layout().tableHeight();
   drag(*page, -(full - page->layout().edgeHeight(2)));
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateOptions);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateOptions);
   EXPECT_EQ(page->layout().tableHeight(), 40);
   // Drags that end in the state they began in post its notification again.
   drag(*page, 0);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateOptions);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateOptions);
   EXPECT_EQ(posted, (std::vector<std::string>{kNotifySessionDetailGraphViewedSplitsFullsize,
                                               kNotifySessionDetailGraphViewedOptions,
                                               kNotifySessionDetailGraphViewedOptions}));
@@ -295,7 +296,7 @@ TEST_F(GraphPageTest, HeaderDragSnapsAndRemembersTheMove) {
   page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(1);
   page->splitSizeValueChanged();
   settleGraph(page);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
 }
 
 TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
@@ -307,7 +308,8 @@ TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
   const std::string title = navigationTitle();
   const float total = static_cast<float>(page->views().chart->totalWidth());
   ASSERT_GT(total, 0);
-  page->currentValueForSeries(*page->paceTrace(), 0.3);  // 5:00 per km, in seconds per metre
+  page->currentValueForSeries(*page->chartSource().paceTrace(),
+                              0.3);  // 5:00 per km, in seconds per metre
   page->tapIndicatorMovedToContentOffsetXWithState(total / 2, 0, 1);
   ASSERT_NE(page->valueBox().triangle(), nullptr);
   EXPECT_DOUBLE_EQ(page->valueBox().triangle()->strokeStart(), 0.3803985);
@@ -357,7 +359,7 @@ TEST_F(GraphPageTest, ValuesWithUnitsSplitTheirFonts) {
   auto session = recordedRun(kilometres(3.2));
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
-  page->currentValueForSeries(*page->elevationTrace(), 212.4);
+  page->currentValueForSeries(*page->chartSource().elevationTrace(), 212.4);
   page->tapIndicatorMovedToContentOffsetXWithState(20, 0, 1);
   auto& label = *page->views().threeValuesView->secondValueLabel;
   EXPECT_EQ(label.text(), "212 m");
@@ -435,7 +437,7 @@ TEST_F(GraphPageHintTest, SizeOutsideTheTableGivesNoBandsAndNoSplits) {
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !page->isCalculatingSplits(); }, 30));
   settle();
   EXPECT_EQ(page->splitSize(), 0u);
-  EXPECT_EQ(page->numberOfSegments(), 0.0f);
+  EXPECT_EQ(page->chartBands().numberOfSegments(), 0.0f);
   EXPECT_EQ(page->splitCalculatorModel(), nullptr);
   EXPECT_EQ(page->views().splitTableView->numberOfRowsInSection(0), 0);
   EXPECT_TRUE(page->hideSlowestFastestSplitIcons());
