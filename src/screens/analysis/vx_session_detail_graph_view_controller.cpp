@@ -1,12 +1,10 @@
 #include "src/screens/analysis/vx_session_detail_graph_view_controller.h"
 
 #include <atomic>
-#include <typeinfo>
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
@@ -16,30 +14,18 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
-#include "src/framework/helpers/tools.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/splits/vx_session_series.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/rules/engine/vx_rule_engine.h"
-#include "src/rules/engine/vx_rule_event_store.h"
-#include "src/rules/engine/vx_rules.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/screens/analysis/vx_pace_table_views.h"
 #include "src/screens/analysis/vx_session_detail_graph_parts.h"
-#include "src/sharing/core/vx_share_handler.h"
-#include "src/uikit/controllers/vx_overlay_manager.h"
-#include "src/uikit/image/vx_image_extensions.h"
-#include "src/uikit/image/vx_image_view_overlay.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
-#include "src/uikit/views/vx_layout_helpers.h"
-#include "src/uikit/views/vx_small_views.h"
 
 using platform::graphics::Color;
-using platform::graphics::Point;
 using platform::graphics::Rect;
-using platform::graphics::Size;
-using platform::ui::View;
 
 namespace {
 

@@ -8,11 +8,8 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/gesture_recognizer.h"
-#include "platform/ui/layer.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/table_view.h"
 #include "src/charts/vx_chart.h"
-#include "src/charts/vx_chart_filter.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
 #include "src/screens/analysis/vx_graph_chart_bands.h"
@@ -26,9 +23,6 @@
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
-namespace platform {
-class DispatchQueue;
-}
 namespace platform::ui {
 class ActivityIndicatorView;
 }  // namespace platform::ui
@@ -36,12 +30,9 @@ class VXDatabaseSession;
 class VXDistanceFormatter;
 class VXDurationFormatter;
 class VXElevationFormatter;
-class VXHairlineView;
 class VXHeartrateFormatter;
 class VXPaceFormatter;
-class VXPaceTableHeaderView;
 class VXSplitCalculatorModel;
-class VXThreeValueView;
 
 // The splits and graphs tab of a finished session: pace, elevation and heart rate charted over
 // distance or time, a press-and-hold read-out, and the split table below the chart that can be

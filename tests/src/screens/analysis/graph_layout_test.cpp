@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/screen.h"
@@ -69,8 +72,16 @@ class GraphLayoutTest : public ::testing::Test {
   }
   double boxTop() const { return layout->parts().threeValuesTop->constant(); }
   double cardTop() const { return layout->parts().chartCardTop->constant(); }
-  static bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, 5);
+  // Runs what falls due, the clock moved on to each deadline, until the page rests.
+  void settle() {
+    auto& loop = platform::RunLoop::main();
+    const double limit = clock->monotonic() + 10;
+    loop.runUntilIdle();
+    for (double next = loop.nextDeadline(); std::isfinite(next) && next <= limit;
+         next = loop.nextDeadline()) {
+      clock.advance(std::max(0.0, next - clock->monotonic()));
+      loop.runUntilIdle();
+    }
   }
   // The header's pan moves `up` points upwards (negative: downwards) and lets go.
   void drag(double up, std::function<void(unsigned)> moved) {
@@ -85,6 +96,7 @@ class GraphLayoutTest : public ::testing::Test {
     }
   }
 
+  platform::ScopedVirtualClock clock;
   std::shared_ptr<View> page;
   std::shared_ptr<Layout> layout = std::make_shared<Layout>();
 };
@@ -129,7 +141,8 @@ TEST_F(GraphLayoutTest, AShortScreenRaisesTheChartWhileTheSplitChoiceShows) {
     EXPECT_EQ(cardTop(), Layout::kChartCardTop - c.raised);
     bool closed = false;
     layout->close([&](bool) { closed = true; });
-    ASSERT_TRUE(waitFor([&] { return closed; }));
+    settle();
+    EXPECT_TRUE(closed);
     EXPECT_EQ(layout->tableState(), VXPaceTableStateNormal);
     EXPECT_EQ(boxTop(), Layout::kThreeValuesTop);
     EXPECT_EQ(cardTop(), Layout::kChartCardTop);
@@ -152,22 +165,25 @@ TEST_F(GraphLayoutTest, DragsSnapAndMoveTheChartOnAShortScreen) {
   std::vector<unsigned> moves;
   auto moved = [&](unsigned state) { moves.push_back(state); };
   const double normal = layout->tableHeight();
-  // Nothing moved: nobody is told, also once the page rests (seen by the later drags' count).
+  // Nothing moved: nobody is told.
   drag(0, moved);
+  settle();
   EXPECT_EQ(layout->tableState(), VXPaceTableStateNormal);
+  EXPECT_TRUE(moves.empty());
   drag(-(normal - 100), moved);
   EXPECT_EQ(layout->tableState(), VXPaceTableStateOptions);
   EXPECT_EQ(layout->tableHeight(), 40);
-  ASSERT_TRUE(waitFor([&] { return moves.size() == 1; }));
+  settle();
+  ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(boxTop(), Layout::kThreeValuesTop - Layout::kShortScreenShift);
   EXPECT_EQ(cardTop(), Layout::kChartCardTop - Layout::kShortScreenShift);
   drag(150, moved);
   EXPECT_EQ(layout->tableState(), VXPaceTableStateNormal);
-  ASSERT_TRUE(waitFor([&] { return moves.size() == 2; }));
+  settle();
+  ASSERT_EQ(moves.size(), 2u);
   EXPECT_EQ(boxTop(), Layout::kThreeValuesTop);
   EXPECT_EQ(cardTop(), Layout::kChartCardTop);
   EXPECT_EQ(layout->tableHeight(), layout->heightForState(VXPaceTableStateNormal));
-  platform::RunLoop::main().runUntilIdle();
   EXPECT_EQ(moves, (std::vector<unsigned>{VXPaceTableStateOptions, VXPaceTableStateNormal}));
 }
 
