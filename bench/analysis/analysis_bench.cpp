@@ -175,7 +175,7 @@ void BM_ReadOutMoveFrame(benchmark::State& state) {
   float x = 10;
   for (auto _ : state) {
     x = x > 300 ? 10 : x + 7;
-    page->currentValueForSeries(*page->paceTrace(), 300 + x);
+    page->currentValueForSeries(*page->chartSource().paceTrace(), 300 + x);
     page->tapIndicatorMovedToContentOffsetXWithState(x, 0, 2);
     shown.frame();
   }
@@ -191,7 +191,7 @@ void BM_SplitSizeChange(benchmark::State& state) {
   int index = 0;
   for (auto _ : state) {
     index = (index + 1) % 5;
-    page->splitSizeSegmentedControl->setSelectedSegmentIndex(index);
+    page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(index);
     page->splitSizeValueChanged();
     platform::RunLoop::main().runUntil([&] { return !page->isCalculatingSplits(); }, 60);
     shown.frame();

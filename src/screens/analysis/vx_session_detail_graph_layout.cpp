@@ -1,137 +1,178 @@
-// The graph page's layout: the value box, the chart card, the split choice and the table.
+#include "src/screens/analysis/vx_session_detail_graph_layout.h"
 
-#include "src/screens/analysis/vx_session_detail_graph_view_controller.h"
-
-#include "platform/ui/nib_registry.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/view.h"
 #include "src/framework/helpers/tools.h"
-#include "src/screens/analysis/vx_pace_table_views.h"
-#include "src/screens/analysis/vx_session_detail_graph_parts.h"
 #include "src/uikit/views/vx_layout_helpers.h"
-#include "src/uikit/views/vx_small_views.h"
 
-using platform::graphics::Rect;
-using platform::ui::LayoutAttribute;
-using platform::ui::View;
-
-namespace {
-
-template <typename V>
-std::shared_ptr<V> graphAdd(View& parent, std::shared_ptr<V> view) {
-  view->setTranslatesAutoresizingMaskIntoConstraints(false);
-  parent.addSubview(view);
-  return view;
+VXPaceTableGeometry VXSessionDetailGraphLayout::tableGeometry() const {
+  VXPaceTableGeometry geometry;
+  auto page = parts_.page.lock();
+  if (!page)
+    return geometry;
+  geometry.viewHeight = page->bounds().height();
+  // The chart card's offset as the view sees it: below the tab bar's place.
+  geometry.chartCardTop =
+      parts_.tabBarPlaceholderHeight->constant() + parts_.chartCardTop->constant();
+  geometry.chartCardHeight = parts_.chartCard->frame().height();
+  geometry.headerHeight = parts_.tableHeaderHeight->constant();
+  geometry.chartFrameY = parts_.chart->frame().minY();
+  return geometry;
 }
 
-}  // namespace
+void VXSessionDetailGraphLayout::setTableState(unsigned state) {
+  drag_.setState(state);
+  vxSetConstant(parts_.tableContainerHeight, heightForState(state));
+}
 
-// The page's layout: the value box, the chart card, the split choice behind the table and the
-// table container along the bottom with its header, table and the tab bar's place.
-platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>& owner) {
-  auto page = std::dynamic_pointer_cast<VXSessionDetailGraphViewController>(owner);
-  auto view = std::make_shared<View>(Rect(0, 0, 375, 667));
-  std::vector<platform::ui::LayoutConstraintPtr> c;
-  auto pinSides = [&](View* v, View* in, double inset = 0) {
-    c.push_back(vxPin(v, LayoutAttribute::Leading, in, LayoutAttribute::Leading, inset));
-    c.push_back(vxPin(v, LayoutAttribute::Trailing, in, LayoutAttribute::Trailing, -inset));
-  };
-  using Self = VXSessionDetailGraphViewController;
+void VXSessionDetailGraphLayout::setTabBarHeight(double height) {
+  vxSetConstant(parts_.tabBarPlaceholderHeight, height);
+}
 
-  // The split choice, uncovered when the table shrinks to its header.
-  auto options = graphAdd(*view, std::make_shared<View>());
-  pinSides(options.get(), view.get());
-  auto baseLabel = graphAdd(*options, std::make_shared<platform::ui::Label>());
-  auto baseControl = graphAdd(
-      *options, std::make_shared<platform::ui::SegmentedControl>(std::vector<std::string>{"", ""}));
-  auto sizeLabel = graphAdd(*options, std::make_shared<platform::ui::Label>());
-  auto sizeControl = graphAdd(*options, std::make_shared<platform::ui::SegmentedControl>(
-                                            std::vector<std::string>{"", "", "", "", ""}));
-  double y = 12;
-  for (View* row : std::initializer_list<View*>{baseLabel.get(), baseControl.get(), sizeLabel.get(),
-                                                sizeControl.get()}) {
-    const bool label = dynamic_cast<platform::ui::Label*>(row) != nullptr;
-    pinSides(row, options.get(), 16);
-    c.push_back(vxPin(row, LayoutAttribute::Top, options.get(), LayoutAttribute::Top, y));
-    c.push_back(vxFixed(row, LayoutAttribute::Height, label ? 20 : 29));
-    y += label ? 24 : 41;
+void VXSessionDetailGraphLayout::setTops(double threeValues, double chartCard) {
+  if (parts_.threeValuesTop->constant() != threeValues)
+    parts_.threeValuesTop->setConstant(threeValues);
+  if (parts_.chartCardTop->constant() != chartCard)
+    parts_.chartCardTop->setConstant(chartCard);
+}
+
+bool VXSessionDetailGraphLayout::shortScreen() {
+  return !Tools::isIphone5();
+}
+
+void VXSessionDetailGraphLayout::animate(double delay,
+                                         std::function<void()> before,
+                                         std::function<void(bool)> done) {
+  std::weak_ptr<VXSessionDetailGraphLayout> weak = weak_from_this();
+  platform::ui::View::animateWithDuration(
+      0.3, delay, 0,
+      [weak, before = std::move(before)] {
+        auto layout = weak.lock();
+        if (!layout)
+          return;
+        if (before)
+          before();
+        if (auto page = layout->parts_.page.lock())
+          page->layoutIfNeeded();
+      },
+      std::move(done));
+}
+
+void VXSessionDetailGraphLayout::prepare(bool showOptionsFirst) {
+  if (!showOptionsFirst) {
+    setTableState(VXPaceTableStateNormal);
+    return;
   }
-  c.push_back(vxFixed(options.get(), LayoutAttribute::Height, y));
+  setTableState(VXPaceTableStateOptions);
+  if (shortScreen())
+    setTops(kThreeValuesTop - kShortScreenShift, kChartCardTop - kShortScreenShift);
+}
 
-  // The container's tab bar lies over the page's upper edge; the page starts below it.
-  auto placeholder = graphAdd(*view, std::make_shared<View>());
-  pinSides(placeholder.get(), view.get());
-  c.push_back(vxPin(placeholder.get(), LayoutAttribute::Top, view.get(), LayoutAttribute::Top));
-  auto placeholderHeight = vxFixed(placeholder.get(), LayoutAttribute::Height, 0);
-  c.push_back(placeholderHeight);
-
-  auto box = std::make_shared<VXThreeValueView>(Rect(0, 0, 375, 109));
-  box->loadContents();
-  graphAdd(*view, box);
-  pinSides(box.get(), view.get());
-  c.push_back(vxFixed(box.get(), LayoutAttribute::Height, 109));
-  auto boxTop = vxPin(box.get(), LayoutAttribute::Top, placeholder.get(), LayoutAttribute::Bottom,
-                      Self::kThreeValuesTop);
-  c.push_back(boxTop);
-
-  auto card = graphAdd(*view, std::make_shared<View>());
-  pinSides(card.get(), view.get());
-  c.push_back(vxFixed(card.get(), LayoutAttribute::Height, Self::kChartCardHeight));
-  auto cardTop = vxPin(card.get(), LayoutAttribute::Top, placeholder.get(), LayoutAttribute::Bottom,
-                       Self::kChartCardTop);
-  c.push_back(cardTop);
-  c.push_back(vxPin(options.get(), LayoutAttribute::Top, card.get(), LayoutAttribute::Bottom, 8));
-  card->setFrame(Rect(0, Self::kChartCardTop, 375, Self::kChartCardHeight));
-  auto chart = VXChart::chartWithFrame(Rect(0, 1, 375, Self::kChartCardHeight - 2));
-  chart->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                             platform::ui::kAutoresizingFlexibleHeight);
-  card->addSubview(chart);
-  auto topLine = std::make_shared<VXHairlineView>(Rect(0, 0, 375, 1));
-  topLine->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  card->addSubview(topLine);
-  auto bottomLine = std::make_shared<VXHairlineView>(Rect(0, Self::kChartCardHeight - 1, 375, 1));
-  bottomLine->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                  platform::ui::kAutoresizingFlexibleTopMargin);
-  card->addSubview(bottomLine);
-
-  auto container = graphAdd(*view, std::make_shared<View>());
-  container->setClipsToBounds(true);
-  pinSides(container.get(), view.get());
-  c.push_back(vxPin(container.get(), LayoutAttribute::Bottom, view.get(), LayoutAttribute::Bottom));
-  auto containerHeight = vxFixed(container.get(), LayoutAttribute::Height, 300);
-  c.push_back(containerHeight);
-  auto header = std::make_shared<VXPaceTableHeaderView>(Rect(0, 0, 375, Self::kTableHeaderHeight));
-  header->loadContents();
-  graphAdd(*container, header);
-  pinSides(header.get(), container.get());
-  c.push_back(vxPin(header.get(), LayoutAttribute::Top, container.get(), LayoutAttribute::Top));
-  auto headerHeight = vxFixed(header.get(), LayoutAttribute::Height, Self::kTableHeaderHeight);
-  c.push_back(headerHeight);
-  auto table = graphAdd(*container, std::make_shared<platform::ui::TableView>());
-  pinSides(table.get(), container.get());
-  c.push_back(vxPin(table.get(), LayoutAttribute::Top, header.get(), LayoutAttribute::Bottom));
-  c.push_back(
-      vxPin(table.get(), LayoutAttribute::Bottom, container.get(), LayoutAttribute::Bottom));
-  platform::ui::addConstraints(*view, c);
-
-  if (page) {
-    page->threeValuesView = box;
-    page->threeValuesViewTopConstraint = boxTop;
-    page->chartContainerView = card;
-    page->chart = chart;
-    page->chartTopSeparator = topLine;
-    page->chartBottomSeparator = bottomLine;
-    page->tableViewContainer = container;
-    page->tableViewContainerHeightConstraint = containerHeight;
-    page->tabBarPlaceholderHeightConstraint = placeholderHeight;
-    page->tableViewHeaderHeightConstraint = headerHeight;
-    page->chartContainerViewTopConstraint = cardTop;
-    page->splitTableView = table;
-    page->tableHeaderView = header;
-    page->splitBaseSegmentedControl = baseControl;
-    page->splitSizeSegmentedControl = sizeControl;
-    page->splitBaseLabel = baseLabel;
-    page->splitSizeLabel = sizeLabel;
+void VXSessionDetailGraphLayout::appear(bool grow,
+                                        std::function<void()> shown,
+                                        std::function<void()> done) {
+  if (grow) {
+    if (auto page = parts_.page.lock())
+      page->layoutIfNeeded();
+    setTableState(VXPaceTableStateNormal);
+    std::weak_ptr<VXSessionDetailGraphLayout> weak = weak_from_this();
+    animate(0.5, {}, [weak, shown, done](bool) {
+      auto layout = weak.lock();
+      if (!layout)
+        return;
+      if (shortScreen()) {
+        layout->resetTops();
+        layout->setTableState(VXPaceTableStateNormal);
+        layout->animate(0, shown, {});
+      } else if (shown) {
+        shown();
+      }
+      if (done)
+        done();
+    });
+    return;
   }
-  platform::ui::NibContents contents;
-  contents.view = view;
-  return contents;
+  if (shortScreen() && drag_.state() != VXPaceTableStateNormal) {
+    resetTops();
+    drag_.setState(VXPaceTableStateNormal);
+  }
+  if (drag_.state() == VXPaceTableStateNormal)
+    setTableState(VXPaceTableStateNormal);
+  animate(0, std::move(shown), [done](bool) {
+    if (done)
+      done();
+  });
+}
+
+void VXSessionDetailGraphLayout::drag(platform::ui::PanGestureRecognizer& recognizer,
+                                      platform::ui::View& in,
+                                      std::function<void(unsigned state)> moved) {
+  using State = platform::ui::GestureRecognizerState;
+  switch (recognizer.state()) {
+    case State::Began:
+      drag_.begin(tableHeight());
+      break;
+    case State::Changed:
+      parts_.tableContainerHeight->setConstant(
+          drag_.heightDuring(recognizer.translationInView(&in).y));
+      if (auto page = parts_.page.lock())
+        page->layoutIfNeeded();
+      break;
+    case State::Ended: {
+      const auto move = drag_.end(tableGeometry(), tableHeight());
+      const unsigned old = move.from;
+      const unsigned state = move.to;
+      setTableState(state);
+      if (const char* name = move.notification())
+        platform::NotificationCenter::defaultCenter().post(name);
+      std::weak_ptr<VXSessionDetailGraphLayout> weak = weak_from_this();
+      animate(0, {}, [weak, old, state, moved = std::move(moved)](bool) {
+        auto layout = weak.lock();
+        if (!layout || state == old)
+          return;
+        if (moved)
+          moved(state);
+        if (shortScreen()) {
+          if (old == VXPaceTableStateOptions) {
+            layout->resetTops();
+            layout->setTableState(state);
+          } else if (state == VXPaceTableStateOptions) {
+            layout->setTops(layout->parts_.threeValuesTop->constant() - kShortScreenShift,
+                            layout->parts_.chartCardTop->constant() - kShortScreenShift);
+          }
+          layout->animate(0, {}, {});
+        }
+      });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void VXSessionDetailGraphLayout::close(std::function<void(bool)> done) {
+  const double height = tableHeight();
+  const double boxTop = parts_.threeValuesTop->constant();
+  const double cardTop = parts_.chartCardTop->constant();
+  if (shortScreen())
+    resetTops();
+  setTableState(VXPaceTableStateNormal);
+  // Already at its normal place, nothing moves: the freshly loaded rows must not fly in.
+  if (height == tableHeight() && boxTop == parts_.threeValuesTop->constant() &&
+      cardTop == parts_.chartCardTop->constant()) {
+    if (done)
+      done(true);
+    return;
+  }
+  animate(0, {}, std::move(done));
+}
+
+void VXSessionDetailGraphLayout::keepTableHeight() {
+  const double height = heightForState(drag_.state());
+  if (tableHeight() == height)
+    return;
+  parts_.tableContainerHeight->setConstant(height);
+  if (auto page = parts_.page.lock())
+    page->layoutIfNeeded();
 }

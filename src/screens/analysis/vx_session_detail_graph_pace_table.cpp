@@ -33,7 +33,7 @@ std::optional<double> VXSessionDetailGraphViewController::tableViewHeightForRowA
 std::shared_ptr<platform::ui::TableViewCell>
 VXSessionDetailGraphViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
                                                                    const IndexPath& path) {
-  return splitRows_.cellForRow(table, path, tableHeaderView->fourColumnsModeEnabled(),
+  return splitRows_.cellForRow(table, path, views_.tableHeaderView->fourColumnsModeEnabled(),
                                shownSplits());
 }
 
@@ -45,7 +45,7 @@ VXGraphSplitRowPresenter::Splits VXSessionDetailGraphViewController::shownSplits
 
 void VXSessionDetailGraphViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView&,
                                                                           const IndexPath& path) {
-  chart->selectSegmentAtIndex(path.row);
+  views_.chart->selectSegmentAtIndex(path.row);
 }
 
 void VXSessionDetailGraphViewController::scrollViewDidScroll(platform::ui::ScrollView&) {
@@ -57,72 +57,25 @@ void VXSessionDetailGraphViewController::scrollViewDidScroll(platform::ui::Scrol
 
 void VXSessionDetailGraphViewController::didDragTableViewHeaderView(
     platform::ui::PanGestureRecognizer& recognizer) {
-  using State = platform::ui::GestureRecognizerState;
-  switch (recognizer.state()) {
-    case State::Began:
-      drag_.begin(tableViewContainerHeightConstraint->constant());
-      break;
-    case State::Changed:
-      tableViewContainerHeightConstraint->setConstant(
-          drag_.heightDuring(recognizer.translationInView(view().get()).y));
-      view()->layoutIfNeeded();
-      break;
-    case State::Ended: {
-      const auto move = drag_.end(tableGeometry(), tableViewContainerHeightConstraint->constant());
-      const unsigned old = move.from;
-      const unsigned state = move.to;
-      setPaceTableState(state);
-      if (const char* name = move.notification())
-        platform::NotificationCenter::defaultCenter().post(name);
-      std::weak_ptr<VXSessionDetailGraphViewController> weak =
-          sharedAs<VXSessionDetailGraphViewController>();
-      animateLayout(0, {}, [weak, old, state](bool) {
-        auto page = weak.lock();
-        if (!page || state == old)
-          return;
-        if (state == VXPaceTableStateNormal)
-          page->splitTableView->scrollToNearestSelectedRowAtScrollPosition(
-              platform::ui::TableViewScrollPosition::Middle, true);
-        if (page->isShortScreen()) {
-          if (old == VXPaceTableStateOptions) {
-            page->setTopConstants(kThreeValuesTop, kChartCardTop);
-            page->setPaceTableState(state);
-          } else if (state == VXPaceTableStateOptions) {
-            page->setTopConstants(
-                page->threeValuesViewTopConstraint->constant() - kShortScreenShift,
-                page->chartContainerViewTopConstraint->constant() - kShortScreenShift);
-          }
-          page->animateLayout(0, {}, {});
-        }
-        VXSettings::settings()->set(settings::sessionDetailPaceTableAlreadyMoved, true);
-      });
-      break;
-    }
-    default:
-      break;
-  }
+  std::weak_ptr<VXSessionDetailGraphViewController> weak =
+      sharedAs<VXSessionDetailGraphViewController>();
+  layout_->drag(recognizer, *view(), [weak](unsigned state) {
+    auto page = weak.lock();
+    if (!page)
+      return;
+    if (state == VXPaceTableStateNormal)
+      page->views_.splitTableView->scrollToNearestSelectedRowAtScrollPosition(
+          platform::ui::TableViewScrollPosition::Middle, true);
+    VXSettings::settings()->set(settings::sessionDetailPaceTableAlreadyMoved, true);
+  });
 }
 
 void VXSessionDetailGraphViewController::closeSettings() {
-  const double height = tableViewContainerHeightConstraint->constant();
-  const double boxTop = threeValuesViewTopConstraint->constant();
-  const double cardTop = chartContainerViewTopConstraint->constant();
-  if (isShortScreen())
-    setTopConstants(kThreeValuesTop, kChartCardTop);
-  setPaceTableState(VXPaceTableStateNormal);
   std::weak_ptr<VXSessionDetailGraphViewController> weak =
       sharedAs<VXSessionDetailGraphViewController>();
-  auto scrollToSelection = [weak](bool) {
+  layout_->close([weak](bool) {
     if (auto page = weak.lock())
-      page->splitTableView->scrollToNearestSelectedRowAtScrollPosition(
+      page->views_.splitTableView->scrollToNearestSelectedRowAtScrollPosition(
           platform::ui::TableViewScrollPosition::Middle, true);
-  };
-  // Already at its normal place, nothing moves: the freshly loaded rows must not fly in.
-  if (height == tableViewContainerHeightConstraint->constant() &&
-      boxTop == threeValuesViewTopConstraint->constant() &&
-      cardTop == chartContainerViewTopConstraint->constant()) {
-    scrollToSelection(true);
-    return;
-  }
-  animateLayout(0, {}, scrollToSelection);
+  });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal to the graph page's files (vx_session_detail_graph*.cpp): the split worker, the
-// page's layout and the texts, colours and formats they share.
+// Internal to the graph page's files (vx_session_detail_graph*.cpp, vx_graph*.cpp): the texts,
+// colours and formats they share.
 
 #include <memory>
 #include <optional>
@@ -9,7 +9,6 @@
 
 #include "platform/foundation/value.h"
 #include "platform/graphics/color.h"
-#include "platform/ui/nib_registry.h"
 #include "src/framework/formatters/vx_formatter_protocol.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -18,9 +17,6 @@
 class VXDatabaseSession;
 class VXSplitCalculator;
 class VXSplitCalculatorModel;
-
-// The page's layout, registered as its nib.
-platform::ui::NibContents buildGraphPage(const std::shared_ptr<platform::Object>& owner);
 
 inline std::string graphText(const char* key) {
   return sessionDetailLocalized(key, key);

@@ -41,13 +41,18 @@ void VXSessionDetailGraphViewController::applySplitResult(
   splitCalculatorModel_ = result.model;
   slowestPace_ = result.slowestPace;
   hideSlowestFastestSplitIcons_ = result.hideIcons;
+  updateBands();
+}
+
+void VXSessionDetailGraphViewController::updateBands() {
+  bands_->setSplits({splitCalculatorModel_, splitBase_, splitSize_, hideSlowestFastestSplitIcons_});
 }
 
 void VXSessionDetailGraphViewController::drawChartOnce() {
   chartAlreadyDrawn_ = true;
   updateChartSeries();
   updateChart();
-  splitTableView->reloadData();
+  views_.splitTableView->reloadData();
 }
 
 void VXSessionDetailGraphViewController::updateWithNewSplits() {
@@ -65,30 +70,32 @@ void VXSessionDetailGraphViewController::updateWithNewSplits() {
     page->chartAlreadyDrawn_ = page->chartAlreadyDrawn_ || page->viewAlreadyAppeared_;
     page->updateChartSeries();
     page->updateChart();
-    page->splitTableView->reloadData();
+    page->views_.splitTableView->reloadData();
     // Other splits are another list, read from its first split: the old scroll position may lie
     // past the new list's end.
-    page->splitTableView->setContentOffset({0, -page->splitTableView->contentInset().top});
+    page->views_.splitTableView->setContentOffset(
+        {0, -page->views_.splitTableView->contentInset().top});
     page->closeSettings();
   });
 }
 
 void VXSessionDetailGraphViewController::splitBaseValueChanged() {
-  splitBase_ = splitBaseSegmentedControl->selectedSegmentIndex() != 0 ? VXSplitBaseDuration
-                                                                      : VXSplitBaseDistance;
+  splitBase_ = views_.splitBaseSegmentedControl->selectedSegmentIndex() != 0 ? VXSplitBaseDuration
+                                                                             : VXSplitBaseDistance;
   VXSettings::settings()->set(settings::splitBase, Value(static_cast<std::int32_t>(splitBase_)));
-  localizeSettings();
-  localizePaceTableHeaderView();
+  localizeUI();
   splitSize_ = VXSplitChoice::defaultSplitSize(splitBase_);
-  splitSizeSegmentedControl->setSelectedSegmentIndex(
+  updateBands();
+  views_.splitSizeSegmentedControl->setSelectedSegmentIndex(
       static_cast<int>(VXSplitChoice::segmentedControlIndexForSplitSize(splitSize_, splitBase_)));
   updateWithNewSplits();
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailGraphChangedSplitBase);
 }
 
 void VXSessionDetailGraphViewController::splitSizeValueChanged() {
-  splitSize_ = VXSplitChoice::splitSizeForIndex(splitSizeSegmentedControl->selectedSegmentIndex(),
-                                                splitBase_);
+  splitSize_ = VXSplitChoice::splitSizeForIndex(
+      views_.splitSizeSegmentedControl->selectedSegmentIndex(), splitBase_);
+  updateBands();
   updateWithNewSplits();
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailGraphChangedSplitSize);
 }

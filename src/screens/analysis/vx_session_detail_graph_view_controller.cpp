@@ -1,12 +1,10 @@
 #include "src/screens/analysis/vx_session_detail_graph_view_controller.h"
 
 #include <atomic>
-#include <typeinfo>
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
@@ -16,30 +14,18 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/framework/formatters/vx_other_formatters.h"
-#include "src/framework/helpers/tools.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/splits/vx_session_series.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/rules/engine/vx_rule_engine.h"
-#include "src/rules/engine/vx_rule_event_store.h"
-#include "src/rules/engine/vx_rules.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
 #include "src/screens/analysis/vx_pace_table_views.h"
 #include "src/screens/analysis/vx_session_detail_graph_parts.h"
-#include "src/sharing/core/vx_share_handler.h"
-#include "src/uikit/controllers/vx_overlay_manager.h"
-#include "src/uikit/image/vx_image_extensions.h"
-#include "src/uikit/image/vx_image_view_overlay.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
-#include "src/uikit/views/vx_layout_helpers.h"
-#include "src/uikit/views/vx_small_views.h"
 
 using platform::graphics::Color;
-using platform::graphics::Point;
 using platform::graphics::Rect;
-using platform::graphics::Size;
-using platform::ui::View;
 
 namespace {
 
@@ -51,7 +37,10 @@ std::uint64_t nextGraphRequester() {
 }  // namespace
 
 VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
-    : splits_(std::make_shared<VXGraphSplitSource>()) {}
+    : layout_(std::make_shared<VXSessionDetailGraphLayout>()),
+      bands_(std::make_shared<VXGraphChartBands>()),
+      hint_(std::make_shared<VXGraphChartHint>(kScreenName)),
+      splits_(std::make_shared<VXGraphSplitSource>()) {}
 
 VXSessionDetailGraphViewController::~VXSessionDetailGraphViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -64,7 +53,15 @@ void VXSessionDetailGraphViewController::loadView() {
   auto& registry = platform::ui::NibRegistry::shared();
   VXRegisterPaceTableNibs();
   if (!registry.hasNib(kNibName))
-    registry.registerNib(kNibName, buildGraphPage);
+    registry.registerNib(kNibName, [](const std::shared_ptr<platform::Object>& owner) {
+      platform::ui::NibContents contents;
+      if (auto page = std::dynamic_pointer_cast<VXSessionDetailGraphViewController>(owner))
+        contents.view = page->views_.make(*page->layout_);
+      else
+        contents.view =
+            VXSessionDetailGraphViews().make(*std::make_shared<VXSessionDetailGraphLayout>());
+      return contents;
+    });
   auto contents = registry.loadNib(kNibName, shared_from_this());
   setView(contents->view);
 }
@@ -86,15 +83,12 @@ void VXSessionDetailGraphViewController::viewDidLoad() {
   initializeUI();
   styleUI();
   localizeUI();
-  if (VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved)) {
-    setPaceTableState(VXPaceTableStateNormal);
-  } else {
-    setPaceTableState(VXPaceTableStateOptions);
-    shouldShowInitialPaceTableAnimation_ = true;
-    if (isShortScreen())
-      setTopConstants(kThreeValuesTop - kShortScreenShift, kChartCardTop - kShortScreenShift);
-  }
-  setupRulez();
+  shouldShowInitialPaceTableAnimation_ =
+      !VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved);
+  layout_->prepare(shouldShowInitialPaceTableAnimation_);
+  hint_->attach({sharedAs<VXSessionDetailGraphViewController>(), slidingTabViewController,
+                 views_.chartContainerView, views_.chart});
+  hint_->addRule();
   registerNotifications();
 }
 
@@ -102,99 +96,41 @@ void VXSessionDetailGraphViewController::showNoDataMessage() {
   Rect frame = view()->bounds();
   if (auto tabs = slidingTabViewController.lock())
     frame = tabs->view()->bounds();
-  auto plain = std::make_shared<View>(Rect(0, 0, frame.width(), frame.height()));
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  plain->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
-  const double padding = sheet->minimumPadding().value_or(10);
-  noDataLabel =
-      std::make_shared<platform::ui::Label>(Rect(padding, 170, frame.width() - 2 * padding, 50));
-  noDataLabel->setText(graphText("No graph data available for this activity"));
-  setStyleSheetFont(*noDataLabel,
-                    sheet->fontWithSize(6, 2, graphColor(sheet->tintColor(), Color::blueColor())));
-  noDataLabel->setNumberOfLines(0);
-  noDataLabel->setLineBreakMode(platform::graphics::LineBreakMode::WordWrap);
-  noDataLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
-  plain->addSubview(noDataLabel);
-  setView(plain);
-}
-
-bool VXSessionDetailGraphViewController::isShortScreen() const {
-  return !Tools::isIphone5();
-}
-
-VXPaceTableGeometry VXSessionDetailGraphViewController::tableGeometry() const {
-  VXPaceTableGeometry geometry;
-  if (!fullPage_)
-    return geometry;
-  geometry.viewHeight =
-      const_cast<VXSessionDetailGraphViewController*>(this)->view()->bounds().height();
-  // The chart card's offset as the view sees it: below the tab bar's place.
-  geometry.chartCardTop =
-      tabBarPlaceholderHeightConstraint->constant() + chartContainerViewTopConstraint->constant();
-  geometry.chartCardHeight = chartContainerView->frame().height();
-  geometry.headerHeight = tableViewHeaderHeightConstraint->constant();
-  geometry.chartFrameY = chart->frame().minY();
-  return geometry;
-}
-
-double VXSessionDetailGraphViewController::tableViewContainerHeightForPaceTableState(
-    unsigned state) const {
-  return tableGeometry().containerHeightForState(state);
-}
-
-double VXSessionDetailGraphViewController::edgeHeightForTableViewAutoAnimation(
-    unsigned edge) const {
-  return tableGeometry().edgeHeight(edge);
-}
-
-void VXSessionDetailGraphViewController::setPaceTableState(unsigned state) {
-  drag_.setState(state);
-  vxSetConstant(tableViewContainerHeightConstraint,
-                tableViewContainerHeightForPaceTableState(state));
-}
-
-void VXSessionDetailGraphViewController::setTopConstants(double threeValues, double chartCard) {
-  if (threeValuesViewTopConstraint->constant() != threeValues)
-    threeValuesViewTopConstraint->setConstant(threeValues);
-  if (chartContainerViewTopConstraint->constant() != chartCard)
-    chartContainerViewTopConstraint->setConstant(chartCard);
+  setView(views_.makeNoDataPage(frame.size));
 }
 
 // Set-up ------------------------------------------------------------------------------------------
 
 void VXSessionDetailGraphViewController::initialize() {
   if (auto tabs = slidingTabViewController.lock())
-    vxSetConstant(tabBarPlaceholderHeightConstraint, tabs->tabViewHeight());
-  drag_.setState(VXPaceTableStateNormal);
+    layout_->setTabBarHeight(tabs->tabViewHeight());
   const bool metric = VXSettings::settings()->get(settings::isMetric);
   distanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric);
   distanceFormatter_->setShowInLargeUnitOnly(true);
-  shortDistanceFormatter_ = std::make_shared<VXDistanceFormatter>(0, metric);
-  shortDistanceFormatter_->setShowInLargeUnitOnly(true);
   durationFormatter_ = std::make_shared<VXDurationFormatter>(0, metric);
   paceFormatter_ = std::make_shared<VXPaceFormatter>(0, metric);
   elevationFormatter_ = std::make_shared<VXElevationFormatter>(0, metric, true);
   splitRows_.setFormatters(
       {durationFormatter_, distanceFormatter_, paceFormatter_, elevationFormatter_});
-  elevationFormatterWithoutUnit_ = std::make_shared<VXElevationFormatter>(0, metric);
   heartRateFormatter_ = std::make_shared<VXHeartrateFormatter>(0, metric, true);
   chartSource_.setFormatters({paceFormatter_, elevationFormatter_, heartRateFormatter_});
-  heartRateFormatterWithoutUnit_ = std::make_shared<VXHeartrateFormatter>(0, metric);
-  navigationBarDistanceFormatter_ = std::make_shared<VXDistanceFormatter>(1, metric, true);
-  navigationBarDurationFormatter_ = std::make_shared<VXDurationFormatter>(1, metric);
+  valueBox_.attach({views_.threeValuesView, views_.chart, view(), &chartSource_});
+  valueBox_.setSession(session_, metric);
   splits_->setSession(session_->objectId(), metric);
 
   splitBase_ = VXSettings::settings()->get(settings::splitBase).intValue() == 1
                    ? VXSplitBaseDuration
                    : VXSplitBaseDistance;
   splitSize_ = VXSplitChoice::defaultSplitSize(splitBase_);
+  bands_->attach(session_, views_.chart, metric);
+  updateBands();
   setupChart();
 
   activityIndicator_ = std::make_shared<platform::ui::ActivityIndicatorView>(
       platform::ui::ActivityIndicatorViewStyle::Gray);
   view()->layoutIfNeeded();
   activityIndicator_->setCenter(
-      {chartContainerView->frame().midX(), chartContainerView->frame().midY()});
+      {views_.chartContainerView->frame().midX(), views_.chartContainerView->frame().midY()});
   view()->addSubview(activityIndicator_);
   activityIndicator_->startAnimating();
   startTraceLoading();
@@ -221,76 +157,41 @@ void VXSessionDetailGraphViewController::startTraceLoading() {
 
 void VXSessionDetailGraphViewController::setupChart() {
   auto self = sharedAs<VXSessionDetailGraphViewController>();
-  chart->setDataSource(std::static_pointer_cast<VXChartDataSource>(self));
-  chart->setDelegate(std::static_pointer_cast<VXChartDelegate>(self));
-  chart->setSegmentsLevel(10);
+  views_.chart->setDataSource(bands_);
+  views_.chart->setDelegate(std::static_pointer_cast<VXChartDelegate>(self));
+  views_.chart->setSegmentsLevel(10);
   auto speedInfo = session_->speedInfo();
   auto model = chartSource_.makeModel(speedInfo ? speedInfo->avgPace() : 0.0f);
-  chart->setModel(model);
-  chartTopSeparator->setDisableOriginAdjustment(true);
+  views_.chart->setModel(model);
+  views_.chartTopSeparator->setDisableOriginAdjustment(true);
 }
 
 void VXSessionDetailGraphViewController::initializeUI() {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto kestravon = graphSheet();
-  const Size iconSize = kestravon ? kestravon->paceTableIconSize() : Size{16, 16};
-  const Color tint = graphColor(sheet->tintColor(), Color::blueColor());
-  const Color light = graphColor(sheet->colorGreyLight(), Color::lightGrayColor());
-  auto icon = [&](const char* name,
-                  const Color& color) -> std::shared_ptr<const platform::graphics::Image> {
-    auto image = imageNamed(name, color);
-    return image ? resizedImageWithSize(*image, iconSize) : nullptr;
-  };
-  splitRows_.setMarks(icon("ic_rabbit", tint.withAlphaComponent(0.3)),
-                      icon("ic_turtle", tint.withAlphaComponent(0.3)));
-  fastestSplitChartImage_ = icon("ic_rabbit", light);
-  slowestSplitChartImage_ = icon("ic_turtle", light);
+  const auto marks = views_.marks();
+  splitRows_.setMarks(marks.tableFastest, marks.tableSlowest);
+  bands_->setMarks(marks.chartFastest, marks.chartSlowest);
   setupTableView();
-  showCurrentChartValues(false);
-  splitBaseSegmentedControl->setSelectedSegmentIndex(static_cast<int>(splitBase_));
-  splitSizeSegmentedControl->setSelectedSegmentIndex(
+  valueBox_.showValues(false);
+  views_.splitBaseSegmentedControl->setSelectedSegmentIndex(static_cast<int>(splitBase_));
+  views_.splitSizeSegmentedControl->setSelectedSegmentIndex(
       static_cast<int>(VXSplitChoice::segmentedControlIndexForSplitSize(splitSize_, splitBase_)));
   std::weak_ptr<VXSessionDetailGraphViewController> weak =
       sharedAs<VXSessionDetailGraphViewController>();
-  splitBaseSegmentedControl->addTarget(
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
+  views_.onSplitChoice(
+      [weak] {
         if (auto page = weak.lock())
           page->splitBaseValueChanged();
       },
-      platform::ui::kControlEventValueChanged);
-  splitSizeSegmentedControl->addTarget(
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
+      [weak] {
         if (auto page = weak.lock())
           page->splitSizeValueChanged();
-      },
-      platform::ui::kControlEventValueChanged);
+      });
 }
 
 void VXSessionDetailGraphViewController::setupTableView() {
   auto self = sharedAs<VXSessionDetailGraphViewController>();
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto& table = *splitTableView;
-  table.setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
-  table.setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
-  table.setSeparatorInset(platform::graphics::EdgeInsets{});
-  const Color separator = graphColor(sheet->tableCellSeparatorColor(), Color::lightGrayColor());
-  table.setSeparatorColor(separator);
-  table.setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
-  table.registerNibForCellReuseIdentifier(VXPaceTableFourValuesCell::kNibName,
-                                          VXPaceTableFourValuesCell::kNibName);
-  table.registerNibForCellReuseIdentifier(VXPaceTableFiveValuesCell::kNibName,
-                                          VXPaceTableFiveValuesCell::kNibName);
-  tableHeaderView->setSeparatorColor(separator);
-  const Color grey = graphColor(sheet->colorGreyDark(), Color::darkGrayColor());
-  const std::pair<std::shared_ptr<platform::ui::ImageView>, const char*> icons[] = {
-      {tableHeaderView->firstColumnImageView, "ic_values_time"},
-      {tableHeaderView->secondColumnImageView, "ic_values_pace"},
-      {tableHeaderView->thirdColumnImageView, "ic_values_elevation_asc"},
-      {tableHeaderView->fourthColumnImageView, "ic_values_elevation_desc"},
-      {tableHeaderView->fifthColumnImageView, "ic_values_heartrate_avg"}};
-  for (const auto& [imageView, name] : icons)
-    if (imageView)
-      setImageNamed(*imageView, name, grey);
+  views_.setUpTable(std::static_pointer_cast<platform::ui::TableViewDataSource>(self),
+                    std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
   std::weak_ptr<VXSessionDetailGraphViewController> weak = self;
   headerPan_ = std::make_shared<platform::ui::PanGestureRecognizer>(
       [weak](platform::ui::GestureRecognizer& recognizer) {
@@ -298,81 +199,32 @@ void VXSessionDetailGraphViewController::setupTableView() {
           page->didDragTableViewHeaderView(
               static_cast<platform::ui::PanGestureRecognizer&>(recognizer));
       });
-  tableHeaderView->addGestureRecognizer(headerPan_);
+  views_.tableHeaderView->addGestureRecognizer(headerPan_);
   auto hrInfo = session_->heartRateInfo();
   auto hrTrace = hrInfo ? hrInfo->heartRateTrace() : nullptr;
   const bool noHeartRate =
       (!hrTrace || hrTrace->traceCount() < 1) &&
       (!hrInfo || (hrInfo->heartRatesCount() == 0 && !hrInfo->heartRateTraceAvailableOnServer()));
   if (noHeartRate)
-    tableHeaderView->setFourColumnsModeEnabled(true);
+    views_.tableHeaderView->setFourColumnsModeEnabled(true);
 }
 
 void VXSessionDetailGraphViewController::styleUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto kestravon = graphSheet();
-  view()->setBackgroundColor(graphColor(sheet->bgColorMain(), Color::whiteColor()));
-  for (const auto& label : {threeValuesView->firstValueLabel, threeValuesView->secondValueLabel,
-                            threeValuesView->thirdValueLabel})
-    if (kestravon)
-      setStyleSheetFont(*label, kestravon->sessionDetailTopValueFont());
-  for (const auto& label :
-       {threeValuesView->firstValueInfoLabel, threeValuesView->secondValueInfoLabel,
-        threeValuesView->thirdValueInfoLabel})
-    setStyleSheetFont(*label, sheet->fontSubline());
-  const auto separator = sheet->tableCellSeparatorColor();
-  threeValuesView->setColumnSeparatorColor(separator);
-  threeValuesView->setBoxSeparatorColor(separator);
-  threeValuesView->setBackgroundColor(sheet->cardBgColor());
-  chart->setBackgroundColor(sheet->bgColorGrey());
-  chart->setTapIndicatorColor(sheet->colorBlueLight());
-  chart->setLabelGuideColor(sheet->fontColorWhite());
-  chartTopSeparator->setBackgroundColor(separator);
-  chartBottomSeparator->setBackgroundColor(separator);
-  chartContainerView->setBackgroundColor(sheet->cardBgColor());
+  views_.style();
+  valueBox_.style();
   const auto elevationGreen =
       kestravon ? kestravon->sessionDetailElevationGreen() : sheet->colorGreen();
   chartSource_.setColors(sheet->tintColor(), elevationGreen);
-  tableHeaderView->setBackgroundColor(sheet->bgColorGrey());
-  if (tableHeaderView->contentView)
-    tableHeaderView->contentView->setBackgroundColor(sheet->bgColorGrey());
-  setStyleSheetFont(*tableHeaderView->firstColumnLabel, sheet->fontH1());
-  splitBaseSegmentedControl->setTintColor(sheet->segmentedControlHighlightColor());
-  splitSizeSegmentedControl->setTintColor(sheet->segmentedControlHighlightColor());
-  for (const auto& label : {splitBaseLabel, splitSizeLabel})
-    setStyleSheetFont(*label, sheet->fontSubline());
-  splitTableView->setBackgroundColor(sheet->cardBgColor());
-  updateValueStatsFont();
+  valueBox_.updateValueFonts();
 }
 
 void VXSessionDetailGraphViewController::localizeUI() {
-  localizeSettings();
-  localizePaceTableHeaderView();
-}
-
-void VXSessionDetailGraphViewController::localizeSettings() {
   const bool metric = VXSettings::settings()->get(settings::isMetric);
-  splitBaseLabel->setText(graphText("Split Base"));
-  const char* unit = splitBase_ == VXSplitBaseDuration ? "min" : (metric ? "km" : "mi");
-  splitSizeLabel->setText(graphText("Split Size") + " (" + graphText(unit) + ")");
-  splitBaseSegmentedControl->setTitle(graphText("Distance"), 0);
-  splitBaseSegmentedControl->setTitle(graphText("Duration"), 1);
-  static const char* const kDurationTitles[] = {"5", "10", "15", "30", "60"};
-  static const char* const kDistanceTitles[] = {"1", "2", "5", "10", "20"};
-  const auto& titles = splitBase_ == VXSplitBaseDuration ? kDurationTitles : kDistanceTitles;
-  for (size_t i = 0; i < 5; ++i)
-    splitSizeSegmentedControl->setTitle(graphText(titles[i]), i);
-}
-
-void VXSessionDetailGraphViewController::localizePaceTableHeaderView() {
-  const bool metric = VXSettings::settings()->get(settings::isMetric);
-  if (VXSettings::settings()->get(settings::splitBase).intValue() == 0) {
-    tableHeaderView->firstColumnLabel->setText(graphText(metric ? "km" : "mi"));
-    tableHeaderView->firstColumnImageView->setHidden(true);
-  } else {
-    tableHeaderView->firstColumnLabel->setText("");
-    tableHeaderView->firstColumnImageView->setHidden(false);
-  }
+  views_.localizeSplitChoice(splitBase_, metric);
+  views_.localizeTableHeader(VXSettings::settings()->get(settings::splitBase).intValue() == 0,
+                             metric);
 }
 
 void VXSessionDetailGraphViewController::registerNotifications() {
@@ -410,10 +262,11 @@ void VXSessionDetailGraphViewController::tracesDidLoad(bool failed) {
       if (!page->chartSource_.heartRateTrace()) {
         auto info = page->session_->heartRateInfo();
         auto sheet = VXStyleSheet::globalStyleSheet();
-        page->chartSource_.addHeartRate(*page->chart->model(), info ? info->avgHeartRate() : 0.0f,
+        page->chartSource_.addHeartRate(*page->views_.chart->model(),
+                                        info ? info->avgHeartRate() : 0.0f,
                                         graphColor(sheet->colorRed(), Color::redColor()));
       }
-      page->tableHeaderView->setFourColumnsModeEnabled(false);
+      page->views_.tableHeaderView->setFourColumnsModeEnabled(false);
     }
     if (!latest)
       return;
@@ -439,71 +292,23 @@ void VXSessionDetailGraphViewController::reportScreenOnce() {
   VXRuleEngine::defaultEngine()->reportScreen(kScreenName);
 }
 
-void VXSessionDetailGraphViewController::animateLayout(double delay,
-                                                       std::function<void()> before,
-                                                       std::function<void(bool)> done) {
-  std::weak_ptr<VXSessionDetailGraphViewController> weak =
-      sharedAs<VXSessionDetailGraphViewController>();
-  View::animateWithDuration(
-      0.3, delay, 0,
-      [weak, before = std::move(before)] {
-        auto page = weak.lock();
-        if (!page)
-          return;
-        if (before)
-          before();
-        page->view()->layoutIfNeeded();
-      },
-      std::move(done));
-}
-
 void VXSessionDetailGraphViewController::viewDidAppear(bool animated) {
   const bool firstAppearance = !hasAlreadyAppeared();
   if (fullPage_) {
     std::weak_ptr<VXSessionDetailGraphViewController> weak =
         sharedAs<VXSessionDetailGraphViewController>();
-    auto updateIfEmpty = [weak] {
-      auto page = weak.lock();
-      if (page && page->splitTableView->numberOfRowsInSection(0) == 0)
-        page->updateWithNewSplits();
+    auto shown = [weak, firstAppearance] {
+      if (auto page = weak.lock(); page && firstAppearance)
+        page->reportScreenOnce();
     };
-    if (shouldShowInitialPaceTableAnimation_) {
-      view()->layoutIfNeeded();
-      setPaceTableState(VXPaceTableStateNormal);
-      animateLayout(0.5, {}, [weak, firstAppearance, updateIfEmpty](bool) {
-        auto page = weak.lock();
-        if (!page)
-          return;
-        if (page->isShortScreen()) {
-          page->setTopConstants(kThreeValuesTop, kChartCardTop);
-          page->setPaceTableState(VXPaceTableStateNormal);
-          page->animateLayout(0,
-                              [weak, firstAppearance] {
-                                if (auto p = weak.lock(); p && firstAppearance)
-                                  p->reportScreenOnce();
-                              },
-                              {});
-        } else if (firstAppearance) {
-          page->reportScreenOnce();
-        }
-        page->shouldShowInitialPaceTableAnimation_ = false;
-        updateIfEmpty();
-      });
-    } else {
-      if (isShortScreen() && drag_.state() != VXPaceTableStateNormal) {
-        setTopConstants(kThreeValuesTop, kChartCardTop);
-        drag_.setState(VXPaceTableStateNormal);
-      }
-      if (drag_.state() == VXPaceTableStateNormal)
-        setPaceTableState(VXPaceTableStateNormal);
-      animateLayout(
-          0,
-          [weak, firstAppearance] {
-            if (auto page = weak.lock(); page && firstAppearance)
-              page->reportScreenOnce();
-          },
-          [updateIfEmpty](bool) { updateIfEmpty(); });
-    }
+    layout_->appear(shouldShowInitialPaceTableAnimation_, shown, [weak] {
+      auto page = weak.lock();
+      if (!page)
+        return;
+      page->shouldShowInitialPaceTableAnimation_ = false;
+      if (page->views_.splitTableView->numberOfRowsInSection(0) == 0)
+        page->updateWithNewSplits();
+    });
   }
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedGraph);
   VXKestravonBaseViewController::viewDidAppear(animated);
@@ -515,86 +320,9 @@ void VXSessionDetailGraphViewController::viewDidLayoutSubviews() {
     return;
   if (headerPan_ && headerPan_->state() == platform::ui::GestureRecognizerState::Changed)
     return;
-  const double height = tableViewContainerHeightForPaceTableState(drag_.state());
-  if (tableViewContainerHeightConstraint->constant() != height) {
-    tableViewContainerHeightConstraint->setConstant(height);
-    view()->layoutIfNeeded();
-  }
+  layout_->keepTableHeight();
 }
 
 // The chart ---------------------------------------------------------------------------------
-
-void VXSessionDetailGraphViewController::setupRulez() {
-  std::weak_ptr<VXSessionDetailGraphViewController> weak =
-      sharedAs<VXSessionDetailGraphViewController>();
-  auto rule = VXHitRule::hitRuleWithName(
-      std::string(kScreenName) + ".chart.detail", "",
-      VXRuleEngine::eventIdentifierForScreen(kScreenName), 2, {},
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        platform::DispatchQueue::main()->after(0.2, [weak] {
-          if (auto page = weak.lock())
-            page->showChartDetailCling();
-        });
-      });
-  VXRuleEngine::defaultEngine()->addRule(rule, kScreenName);
-}
-
-void VXSessionDetailGraphViewController::showChartDetailCling() {
-  auto tabs = slidingTabViewController.lock();
-  if (!tabs)
-    return;
-  const auto& pages = tabs->datasource();
-  const long index = tabs->currentIndex();
-  if (index < 0 || index >= static_cast<long>(pages.size()) || !pages[index]->viewController)
-    return;
-  auto& shown = *pages[index]->viewController;
-  if (typeid(shown) != typeid(VXSessionDetailGraphViewController)) {
-    // The user left the tab: count the visits again.
-    platform::DispatchQueue::main()->async([] {
-      auto engine = VXRuleEngine::defaultEngine();
-      engine->eventStore()->resetEvent(VXRuleEngine::eventIdentifierForScreen(kScreenName));
-    });
-    return;
-  }
-  tabs->enableSliding(false);
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color blueLight = graphColor(sheet->colorBlueLight(), Color::blueColor());
-  std::shared_ptr<platform::graphics::Image> icon;
-  if (auto image =
-          imageNamed("ic_statistics", graphColor(sheet->colorWhite(), Color::whiteColor()))) {
-    VXImageIconView iconView(*image, blueLight, Size{47, 47}, {}, Size{24, 24});
-    icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());
-  }
-  View* target = navigationController() ? navigationController()->view().get() : nullptr;
-  const Rect enclosing = view()->convertRectToView(chartContainerView->frame(), target);
-  cling_ = VXCling::initWithEnclosingRect(
-      enclosing, graphText("View and analyze more"),
-      graphText("Tap & hold to see every detail from your activity"), icon, 0.7);
-  const Point centre{chart->frame().midX(), chart->frame().midY()};
-  auto recognizers = cling_->setTapGestureAtPosition(centre, 0.5, 1, blueLight, {47, 47});
-  for (const auto& recognizer : recognizers)
-    chart->addGestureRecognizer(recognizer);
-  if (auto share = VXShareHandler::sharedInstance())
-    share->hideStatusBarIfNeeded();
-  cling_->clingDelegate =
-      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXSessionDetailGraphViewController>());
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->registerOverlay(cling_);
-  cling_->startCling();
-}
-
-void VXSessionDetailGraphViewController::clingDidCompleteWithGestures(
-    VXCling& cling,
-    const VXClingRecognizers& gestures) {
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->unregisterOverlay(cling.sharedAs<VXCling>());
-  if (auto share = VXShareHandler::sharedInstance())
-    share->showStatusBarIfNeeded();
-  for (const auto& recognizer : gestures)
-    chart->removeGestureRecognizer(recognizer.get());
-  if (auto tabs = slidingTabViewController.lock())
-    tabs->enableSliding(true);
-  cling_.reset();
-}
 
 // The split table ------------------------------------------------------------------------------

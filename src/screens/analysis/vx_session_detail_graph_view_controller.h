@@ -8,37 +8,31 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/gesture_recognizer.h"
-#include "platform/ui/layer.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/table_view.h"
 #include "src/charts/vx_chart.h"
-#include "src/charts/vx_chart_filter.h"
-#include "src/rules/hints/vx_cling.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_graph_chart_bands.h"
+#include "src/screens/analysis/vx_graph_chart_hint.h"
 #include "src/screens/analysis/vx_graph_chart_source.h"
-#include "src/screens/analysis/vx_graph_pace_table_drag.h"
 #include "src/screens/analysis/vx_graph_split_row_presenter.h"
 #include "src/screens/analysis/vx_graph_split_source.h"
+#include "src/screens/analysis/vx_graph_value_box.h"
+#include "src/screens/analysis/vx_session_detail_graph_layout.h"
+#include "src/screens/analysis/vx_session_detail_graph_views.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
-namespace platform {
-class DispatchQueue;
-}
 namespace platform::ui {
 class ActivityIndicatorView;
-}
+}  // namespace platform::ui
 class VXDatabaseSession;
 class VXDistanceFormatter;
 class VXDurationFormatter;
 class VXElevationFormatter;
-class VXHairlineView;
 class VXHeartrateFormatter;
 class VXPaceFormatter;
-class VXPaceTableHeaderView;
 class VXSplitCalculatorModel;
-class VXThreeValueView;
 
 // The splits and graphs tab of a finished session: pace, elevation and heart rate charted over
 // distance or time, a press-and-hold read-out, and the split table below the chart that can be
@@ -46,17 +40,10 @@ class VXThreeValueView;
 class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
                                            public platform::ui::TableViewDataSource,
                                            public platform::ui::TableViewDelegate,
-                                           public VXChartDataSource,
-                                           public VXChartDelegate,
-                                           public VXClingDelegate {
+                                           public VXChartDelegate {
  public:
   static constexpr const char* kNibName = "VXSessionDetailGraphViewController";
   static constexpr const char* kScreenName = "history_detail.graph";
-  static constexpr double kThreeValuesTop = 10;
-  static constexpr double kChartCardTop = 127;
-  static constexpr double kChartCardHeight = 200;
-  static constexpr double kTableHeaderHeight = 40;
-  static constexpr double kShortScreenShift = 80;
 
   VXSessionDetailGraphViewController();
   ~VXSessionDetailGraphViewController() override;
@@ -66,29 +53,14 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
   std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
 
-  // The layout's parts.
-  std::shared_ptr<VXThreeValueView> threeValuesView;
-  std::shared_ptr<platform::ui::LayoutConstraint> threeValuesViewTopConstraint;
-  std::shared_ptr<platform::ui::View> chartContainerView;
-  std::shared_ptr<VXChart> chart;
-  std::shared_ptr<VXHairlineView> chartTopSeparator, chartBottomSeparator;
-  std::shared_ptr<platform::ui::View> tableViewContainer;
-  std::shared_ptr<platform::ui::LayoutConstraint> tableViewContainerHeightConstraint;
-  std::shared_ptr<platform::ui::LayoutConstraint> tabBarPlaceholderHeightConstraint;
-  std::shared_ptr<platform::ui::LayoutConstraint> tableViewHeaderHeightConstraint;
-  std::shared_ptr<platform::ui::LayoutConstraint> chartContainerViewTopConstraint;
-  std::shared_ptr<platform::ui::TableView> splitTableView;
-  std::shared_ptr<VXPaceTableHeaderView> tableHeaderView;
-  std::shared_ptr<platform::ui::SegmentedControl> splitBaseSegmentedControl,
-      splitSizeSegmentedControl;
-  std::shared_ptr<platform::ui::Label> splitBaseLabel, splitSizeLabel;
-  // The message of a session without a chart; nullptr otherwise.
-  std::shared_ptr<platform::ui::Label> noDataLabel;
+  // The page's views.
+  const VXSessionDetailGraphViews& views() const { return views_; }
 
   // State, for the container and tests.
   unsigned splitBase() const { return splitBase_; }
   unsigned splitSize() const { return splitSize_; }
-  unsigned currentPaceTableState() const { return drag_.state(); }
+  // Where the value box, the chart card and the table sit.
+  const VXSessionDetailGraphLayout& layout() const { return *layout_; }
   bool tracesLoaded() const { return tracesLoaded_; }
   bool chartAlreadyDrawn() const { return chartAlreadyDrawn_; }
   bool hideSlowestFastestSplitIcons() const { return hideSlowestFastestSplitIcons_; }
@@ -100,27 +72,17 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   }
   // The chart's series, filters and the values under the finger.
   const VXGraphChartSource& chartSource() const { return chartSource_; }
-  const std::shared_ptr<VXChartLineSeries>& paceTrace() const { return chartSource_.paceTrace(); }
-  const std::shared_ptr<VXChartLineSeries>& heartRateTrace() const {
-    return chartSource_.heartRateTrace();
-  }
-  const std::shared_ptr<VXChartFilledLineSeries>& elevationTrace() const {
-    return chartSource_.elevationTrace();
-  }
-  const std::shared_ptr<VXChartFilterPixelPerValue>& pacePixelPerValueFilter() const {
-    return chartSource_.pacePixelPerValueFilter();
-  }
-  const std::shared_ptr<platform::ui::ShapeLayer>& tapIndicatorTriangle() const {
-    return tapIndicatorTriangle_;
-  }
+  // What the chart is drawn along: the bands of the splits.
+  VXGraphChartBands& chartBands() const { return *bands_; }
+  // The values over the chart and the triangle pointing at the finger's spot.
+  const VXGraphValueBox& valueBox() const { return valueBox_; }
   const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const {
     return activityIndicator_;
   }
-  const std::shared_ptr<VXCling>& chartCling() const { return cling_; }
+  const VXGraphChartHint& chartHint() const { return *hint_; }
   const std::shared_ptr<platform::ui::PanGestureRecognizer>& headerPanGestureRecognizer() const {
     return headerPan_;
   }
-  VXPaceTableGeometry tableGeometry() const;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -132,38 +94,20 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void splitBaseValueChanged();
   void splitSizeValueChanged();
   void updateWithNewSplits();
-  void localizeSettings();
-  void localizePaceTableHeaderView();
   // Table states.
   void didDragTableViewHeaderView(platform::ui::PanGestureRecognizer& recognizer);
   void closeSettings();
-  double tableViewContainerHeightForPaceTableState(unsigned state) const;
-  double edgeHeightForTableViewAutoAnimation(unsigned edge) const;
   // Chart.
   void updateChartSeries();
   void updateChart();
-  void showCurrentChartValues(bool current);
-  void updateCurrentChartValueStats();
-  void updateValueStatsFont();
-  void updateValuesAfterTapIndicatorMovedTo(float position, float contentOffsetX);
-  void showChartDetailCling();
   void applicationWillEnterForeground();
 
-  // VXChartDataSource.
-  float numberOfSegments() override;
-  float maxNumberOfVisibleSegments() override { return 10; }
-  std::shared_ptr<VXChartSegment> segmentForIndex(int index) override;
-  std::optional<std::optional<double>> maxPosition() override;
-  std::shared_ptr<platform::ui::View> viewForAnnotation(VXChartAnnotation& annotation,
-                                                        VXChartSeries& series) override;
   // VXChartDelegate.
   void selectedSegmentAtIndex(int index) override;
   void currentValueForSeries(VXChartSeries& series, std::optional<double> value) override;
   void tapIndicatorMovedToContentOffsetXWithState(float x,
                                                   float contentOffsetX,
                                                   int state) override;
-  // VXClingDelegate.
-  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
   // Table.
   int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
   std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
@@ -183,7 +127,6 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   void initializeUI();
   void styleUI();
   void localizeUI();
-  void setupRulez();
   void registerNotifications();
   void setupChart();
   void setupTableView();
@@ -194,19 +137,17 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   // is applied only while no later request was made.
   void requestSplits(std::function<void(bool latest)> then);
   void applySplitResult(const VXGraphSplitSource::Result& result);
+  // The chart's bands follow the split choice and the splits.
+  void updateBands();
   VXGraphSplitRowPresenter::Splits shownSplits() const;
   void drawChartOnce();
-  void setPaceTableState(unsigned state);
-  void setTopConstants(double threeValues, double chartCard);
-  bool isShortScreen() const;
   void reportScreenOnce();
-  void animateLayout(double delay, std::function<void()> before, std::function<void(bool)> done);
-  std::string sessionLengthLabel(float fraction) const;
 
   std::shared_ptr<VXDatabaseSession> session_;
+  VXSessionDetailGraphViews views_;
   unsigned splitBase_ = VXSplitBaseDistance;
   unsigned splitSize_ = 1;
-  VXGraphPaceTableDrag drag_;
+  std::shared_ptr<VXSessionDetailGraphLayout> layout_;
   bool viewAlreadyAppeared_ = false;
   bool tracesLoaded_ = false;
   bool chartAlreadyDrawn_ = false;
@@ -217,20 +158,17 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   bool fullPage_ = false;
   float slowestPace_ = 0;
   VXGraphChartSource chartSource_;
-  std::shared_ptr<platform::ui::ShapeLayer> tapIndicatorTriangle_;
-  platform::graphics::Point currentTapIndicatorTrianglePosition_;
-  std::string sessionNavigationBarTitle_;
+  VXGraphValueBox valueBox_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
   std::shared_ptr<VXSplitCalculatorModel> splitCalculatorModel_;
-  std::shared_ptr<const platform::graphics::Image> fastestSplitChartImage_, slowestSplitChartImage_;
-  std::shared_ptr<VXDistanceFormatter> distanceFormatter_, shortDistanceFormatter_,
-      navigationBarDistanceFormatter_;
-  std::shared_ptr<VXDurationFormatter> durationFormatter_, navigationBarDurationFormatter_;
+  std::shared_ptr<VXGraphChartBands> bands_;
+  std::shared_ptr<VXDistanceFormatter> distanceFormatter_;
+  std::shared_ptr<VXDurationFormatter> durationFormatter_;
   std::shared_ptr<VXPaceFormatter> paceFormatter_;
-  std::shared_ptr<VXElevationFormatter> elevationFormatter_, elevationFormatterWithoutUnit_;
-  std::shared_ptr<VXHeartrateFormatter> heartRateFormatter_, heartRateFormatterWithoutUnit_;
+  std::shared_ptr<VXElevationFormatter> elevationFormatter_;
+  std::shared_ptr<VXHeartrateFormatter> heartRateFormatter_;
   std::shared_ptr<platform::ui::PanGestureRecognizer> headerPan_;
-  std::shared_ptr<VXCling> cling_;
+  std::shared_ptr<VXGraphChartHint> hint_;
   std::shared_ptr<VXGraphSplitSource> splits_;
   VXGraphSplitRowPresenter splitRows_;
   std::uint64_t loaderRequester_ = 0;

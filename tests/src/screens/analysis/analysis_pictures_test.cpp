@@ -54,14 +54,14 @@ TEST_P(AnalysisPicturesTest, SplitsAndGraphs) {
   auto page = graph(run());
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(looks("analysis_graph_normal"));
-  page->splitTableView->selectRowAtIndexPath(platform::ui::IndexPath::forRow(2, 0), false,
-                                             platform::ui::TableViewScrollPosition::None);
-  page->tableViewDidSelectRowAtIndexPath(*page->splitTableView,
+  page->views().splitTableView->selectRowAtIndexPath(platform::ui::IndexPath::forRow(2, 0), false,
+                                                     platform::ui::TableViewScrollPosition::None);
+  page->tableViewDidSelectRowAtIndexPath(*page->views().splitTableView,
                                          platform::ui::IndexPath::forRow(2, 0));
-  const float x = static_cast<float>(page->chart->frame().width() * 0.6);
-  page->currentValueForSeries(*page->paceTrace(), 0.315);  // 5:15 per km
-  page->currentValueForSeries(*page->elevationTrace(), 214.0);
-  page->currentValueForSeries(*page->heartRateTrace(), 148.0);
+  const float x = static_cast<float>(page->views().chart->frame().width() * 0.6);
+  page->currentValueForSeries(*page->chartSource().paceTrace(), 0.315);  // 5:15 per km
+  page->currentValueForSeries(*page->chartSource().elevationTrace(), 214.0);
+  page->currentValueForSeries(*page->chartSource().heartRateTrace(), 148.0);
   page->tapIndicatorMovedToContentOffsetXWithState(x, 0, 1);
   settle();
   EXPECT_TRUE(looks("analysis_graph_indicator"));
@@ -82,10 +82,10 @@ TEST_P(AnalysisPicturesTest, SplitTableStates) {
     pan.reset();
   };
   dragTo(100);
-  ASSERT_EQ(page->currentPaceTableState(), VXPaceTableStateFullSize);
+  ASSERT_EQ(page->layout().tableState(), VXPaceTableStateFullSize);
   EXPECT_TRUE(looks("analysis_graph_table_full"));
   dragTo(-1000);
-  ASSERT_EQ(page->currentPaceTableState(), VXPaceTableStateOptions);
+  ASSERT_EQ(page->layout().tableState(), VXPaceTableStateOptions);
   EXPECT_TRUE(looks("analysis_graph_table_options"));
 }
 

@@ -71,11 +71,11 @@ TEST_F(GraphPageTest, TooLittleTrackShowsTheMessage) {
     ASSERT_NE(page, nullptr);
     settle();
     if (c.chart) {
-      EXPECT_EQ(page->noDataLabel, nullptr);
-      EXPECT_NE(page->chart, nullptr);
+      EXPECT_EQ(page->views().noDataLabel, nullptr);
+      EXPECT_NE(page->views().chart, nullptr);
     } else {
-      ASSERT_NE(page->noDataLabel, nullptr);
-      EXPECT_EQ(page->noDataLabel->text(), "No graph data available for this activity");
+      ASSERT_NE(page->views().noDataLabel, nullptr);
+      EXPECT_EQ(page->views().noDataLabel->text(), "No graph data available for this activity");
       EXPECT_EQ(page->activityIndicator(), nullptr);
       EXPECT_FALSE(page->tracesLoaded());
     }
@@ -91,23 +91,24 @@ TEST_F(GraphPageTest, FirstDrawingFillsPaceElevationAndHeartRate) {
   auto session = recordedRun(track);
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(page->paceTrace()->values());
-  EXPECT_EQ(page->paceTrace()->values()->size(), 551u);
-  EXPECT_EQ(page->elevationTrace()->values()->size(), 551u);
+  ASSERT_TRUE(page->chartSource().paceTrace()->values());
+  EXPECT_EQ(page->chartSource().paceTrace()->values()->size(), 551u);
+  EXPECT_EQ(page->chartSource().elevationTrace()->values()->size(), 551u);
   // Standing points give pace 0, which the first filter drops.
-  EXPECT_EQ((*page->paceTrace()->values())[10].value, 0.0);
-  EXPECT_NEAR(*(*page->paceTrace()->values())[11].value, 1 / 3.0, 1e-6);
-  EXPECT_EQ((*page->paceTrace()->values())[11].positionValue, 110);
-  ASSERT_NE(page->heartRateTrace(), nullptr);
-  EXPECT_EQ(page->heartRateTrace()->values()->size(), 551u);
-  EXPECT_FALSE(page->tableHeaderView->fourColumnsModeEnabled());
+  EXPECT_EQ((*page->chartSource().paceTrace()->values())[10].value, 0.0);
+  EXPECT_NEAR(*(*page->chartSource().paceTrace()->values())[11].value, 1 / 3.0, 1e-6);
+  EXPECT_EQ((*page->chartSource().paceTrace()->values())[11].positionValue, 110);
+  ASSERT_NE(page->chartSource().heartRateTrace(), nullptr);
+  EXPECT_EQ(page->chartSource().heartRateTrace()->values()->size(), 551u);
+  EXPECT_FALSE(page->views().tableHeaderView->fourColumnsModeEnabled());
   ASSERT_NE(page->splitCalculatorModel(), nullptr);
   EXPECT_EQ(page->splitCalculatorModel()->splitItems.size(), 6u);
-  EXPECT_EQ(page->splitTableView->numberOfRowsInSection(0), 6);
-  EXPECT_NE(page->pacePixelPerValueFilter(), nullptr);
-  EXPECT_EQ(page->pacePixelPerValueFilter()->totalWidth(), page->chart->totalWidth());
+  EXPECT_EQ(page->views().splitTableView->numberOfRowsInSection(0), 6);
+  EXPECT_NE(page->chartSource().pacePixelPerValueFilter(), nullptr);
+  EXPECT_EQ(page->chartSource().pacePixelPerValueFilter()->totalWidth(),
+            page->views().chart->totalWidth());
   auto cell = std::dynamic_pointer_cast<VXPaceTableFiveValuesCell>(
-      page->splitTableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0)));
+      page->views().splitTableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0)));
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->firstColumnLabel->text(), "1.0");
   EXPECT_NE(cell->fifthColumnLabel->text().find("bpm"), std::string::npos);
@@ -118,10 +119,11 @@ TEST_F(GraphPageTest, SessionWithoutHeartRateHasFourColumns) {
   auto session = recordedRun(kilometres(3.2, false));
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->heartRateTrace(), nullptr);
-  EXPECT_TRUE(page->tableHeaderView->fourColumnsModeEnabled());
-  EXPECT_EQ(page->threeValuesView->thirdValueLabel->text(), "--");
-  auto cell = page->splitTableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
+  EXPECT_EQ(page->chartSource().heartRateTrace(), nullptr);
+  EXPECT_TRUE(page->views().tableHeaderView->fourColumnsModeEnabled());
+  EXPECT_EQ(page->views().threeValuesView->thirdValueLabel->text(), "--");
+  auto cell =
+      page->views().splitTableView->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
   EXPECT_EQ(std::dynamic_pointer_cast<VXPaceTableFiveValuesCell>(cell), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<VXPaceTableFourValuesCell>(cell), nullptr);
 }
@@ -133,27 +135,27 @@ TEST_F(GraphPageTest, SwitchingTheBaseStoresItAndRecounts) {
   std::vector<std::string> posted;
   auto tokens = recordNotificationNames(posted, {kNotifySessionDetailGraphChangedSplitBase,
                                                  kNotifySessionDetailGraphChangedSplitSize});
-  page->splitBaseSegmentedControl->setSelectedSegmentIndex(1);
+  page->views().splitBaseSegmentedControl->setSelectedSegmentIndex(1);
   page->splitBaseValueChanged();
   settleGraph(page);
   EXPECT_EQ(VXSettings::settings()->get(settings::splitBase).intValue(), 1);
   EXPECT_EQ(page->splitBase(), 1u);
   EXPECT_EQ(page->splitSize(), 5u);
-  EXPECT_EQ(page->splitSizeSegmentedControl->selectedSegmentIndex(), 0);
-  EXPECT_EQ(page->splitSizeLabel->text(), "Split Size (min)");
-  EXPECT_EQ(page->splitSizeSegmentedControl->titleForSegmentAtIndex(4), "60");
-  EXPECT_EQ(page->tableHeaderView->firstColumnLabel->text(), "");
-  EXPECT_FALSE(page->tableHeaderView->firstColumnImageView->isHidden());
+  EXPECT_EQ(page->views().splitSizeSegmentedControl->selectedSegmentIndex(), 0);
+  EXPECT_EQ(page->views().splitSizeLabel->text(), "Split Size (min)");
+  EXPECT_EQ(page->views().splitSizeSegmentedControl->titleForSegmentAtIndex(4), "60");
+  EXPECT_EQ(page->views().tableHeaderView->firstColumnLabel->text(), "");
+  EXPECT_FALSE(page->views().tableHeaderView->firstColumnImageView->isHidden());
   // 550 points of 3 s: 27.5 min, six 5-minute splits.
-  EXPECT_EQ(page->splitTableView->numberOfRowsInSection(0), 6);
+  EXPECT_EQ(page->views().splitTableView->numberOfRowsInSection(0), 6);
   EXPECT_EQ(posted, std::vector<std::string>{kNotifySessionDetailGraphChangedSplitBase});
-  page->splitBaseSegmentedControl->setSelectedSegmentIndex(0);
+  page->views().splitBaseSegmentedControl->setSelectedSegmentIndex(0);
   page->splitBaseValueChanged();
   settleGraph(page);
   EXPECT_EQ(page->splitSize(), 1u);
-  EXPECT_EQ(page->splitSizeLabel->text(), "Split Size (km)");
-  EXPECT_EQ(page->tableHeaderView->firstColumnLabel->text(), "km");
-  EXPECT_EQ(page->splitTableView->numberOfRowsInSection(0), 6);
+  EXPECT_EQ(page->views().splitSizeLabel->text(), "Split Size (km)");
+  EXPECT_EQ(page->views().tableHeaderView->firstColumnLabel->text(), "km");
+  EXPECT_EQ(page->views().splitTableView->numberOfRowsInSection(0), 6);
 }
 
 // The split list scrolled to its end, then the base switched to duration (a shorter list): the
@@ -163,15 +165,15 @@ TEST_F(GraphPageTest, AShorterSplitListAfterSwitchingTheBaseIsNotScrolledPastIts
   track.msPerPoint = 1500;  // 6.7 m/s: 12 km splits, 6 five-minute ones
   auto page = showGraph(recordedRun(track));
   ASSERT_NE(page, nullptr);
-  auto& table = *page->splitTableView;
+  auto& table = *page->views().splitTableView;
   ASSERT_EQ(table.numberOfRowsInSection(0), 12);
   const auto b = table.bounds();
   const auto inTable = table.convertPointToView({b.width() / 2, b.height() / 2}, nullptr);
   while (platform::ui::desktop::scrollAt(*window, inTable, 0, 40))
     settle();
   ASSERT_GT(table.contentOffset().y, 0);
-  page->splitBaseSegmentedControl->setSelectedSegmentIndex(1);
-  page->splitBaseSegmentedControl->sendActionsForControlEvents(
+  page->views().splitBaseSegmentedControl->setSelectedSegmentIndex(1);
+  page->views().splitBaseSegmentedControl->sendActionsForControlEvents(
       platform::ui::kControlEventValueChanged);
   settleGraph(page);
   ASSERT_EQ(table.numberOfRowsInSection(0), 6);
@@ -187,7 +189,7 @@ TEST_F(GraphPageTest, QuickSizeChangesEndOnTheLast) {
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
   for (int index : {1, 2, 3, 4}) {
-    page->splitSizeSegmentedControl->setSelectedSegmentIndex(index);
+    page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(index);
     page->splitSizeValueChanged();
   }
   settleGraph(page);
@@ -195,15 +197,15 @@ TEST_F(GraphPageTest, QuickSizeChangesEndOnTheLast) {
   ASSERT_NE(page->splitCalculatorModel(), nullptr);
   // One partial 20 km split.
   EXPECT_EQ(page->splitCalculatorModel()->splitItems.size(), 1u);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
-  page->splitSizeSegmentedControl->setSelectedSegmentIndex(2);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
+  page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(2);
   page->splitSizeValueChanged();
   settleGraph(page);
   // 5 km splits summed from the 1 km ones: 5, 10 and the rest.
   ASSERT_EQ(page->splitCalculatorModel()->splitItems.size(), 3u);
   EXPECT_NEAR(page->splitCalculatorModel()->splitItems[1]->overallDistance, 10000, 1);
-  EXPECT_EQ(page->segmentForIndex(1)->labelText(), "10");
-  EXPECT_EQ(page->segmentForIndex(2)->labelText(), "");
+  EXPECT_EQ(page->chartBands().segmentForIndex(1)->labelText(), "10");
+  EXPECT_EQ(page->chartBands().segmentForIndex(2)->labelText(), "");
 }
 
 TEST_F(GraphPageTest, BandsAndIconsFollowTheSplitCount) {
@@ -218,15 +220,15 @@ TEST_F(GraphPageTest, BandsAndIconsFollowTheSplitCount) {
     auto session = recordedRun(track);
     auto page = showGraph(session);
     ASSERT_NE(page, nullptr);
-    EXPECT_FLOAT_EQ(page->numberOfSegments(), static_cast<float>(c.km));
+    EXPECT_FLOAT_EQ(page->chartBands().numberOfSegments(), static_cast<float>(c.km));
     EXPECT_EQ(page->hideSlowestFastestSplitIcons(), !c.icons);
     bool anyIcon = false;
-    for (int i = 0; i < page->splitTableView->numberOfRowsInSection(0); ++i)
-      anyIcon = anyIcon || page->segmentForIndex(i)->iconImage() != nullptr;
+    for (int i = 0; i < page->views().splitTableView->numberOfRowsInSection(0); ++i)
+      anyIcon = anyIcon || page->chartBands().segmentForIndex(i)->iconImage() != nullptr;
     EXPECT_EQ(anyIcon, c.icons);
     // Outside the splits: a plain band.
-    EXPECT_EQ(page->segmentForIndex(-1)->labelText(), "");
-    EXPECT_EQ(page->segmentForIndex(99)->iconImage(), nullptr);
+    EXPECT_EQ(page->chartBands().segmentForIndex(-1)->labelText(), "");
+    EXPECT_EQ(page->chartBands().segmentForIndex(99)->iconImage(), nullptr);
     window->setRootViewController(nullptr);
     detail.reset();
     settle();
@@ -248,11 +250,11 @@ TEST_F(GraphPageTest, DurationBandsAreLabelledByTheirEnd) {
     auto session = recordedRun(track);
     auto page = showGraph(session);
     ASSERT_NE(page, nullptr);
-    const int rows = page->splitTableView->numberOfRowsInSection(0);
+    const int rows = page->views().splitTableView->numberOfRowsInSection(0);
     ASSERT_EQ(rows, (c.minutes + 4) / 5);
-    EXPECT_EQ(page->segmentForIndex(0)->labelText(), "00:05");
-    EXPECT_EQ(page->segmentForIndex(0)->labelFontSize(), 9);
-    EXPECT_EQ(page->segmentForIndex(rows - 1)->labelText(), c.last);
+    EXPECT_EQ(page->chartBands().segmentForIndex(0)->labelText(), "00:05");
+    EXPECT_EQ(page->chartBands().segmentForIndex(0)->labelFontSize(), 9);
+    EXPECT_EQ(page->chartBands().segmentForIndex(rows - 1)->labelText(), c.last);
     window->setRootViewController(nullptr);
     detail.reset();
     settle();
@@ -265,37 +267,36 @@ TEST_F(GraphPageTest, HeaderDragSnapsAndRemembersTheMove) {
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
   // The first appearance grew the table from its header to normal.
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
   EXPECT_FALSE(page->shouldShowInitialPaceTableAnimation());
   std::vector<std::string> posted;
   auto tokens = recordNotificationNames(posted, {kNotifySessionDetailGraphViewedSplitsFullsize,
                                                  kNotifySessionDetailGraphViewedOptions});
-  const double normal = page->tableViewContainerHeightConstraint->constant();
+  const double normal = page->layout().tableHeight();
   // Taller, but not above 240: normal again, remembered as not moved.
   drag(*page, 240 - normal);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
   EXPECT_FALSE(VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved));
   // Taller, ending above 240: full size.
   drag(*page, 241 - normal);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateFullSize);
-  EXPECT_EQ(page->tableViewContainerHeightConstraint->constant(),
-            page->tableViewContainerHeightForPaceTableState(VXPaceTableStateFullSize));
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateFullSize);
+  EXPECT_EQ(page->layout().tableHeight(), page->layout().heightForState(VXPaceTableStateFullSize));
   EXPECT_TRUE(VXSettings::settings()->get(settings::sessionDetailPaceTableAlreadyMoved));
-  const double full = page->tableViewContainerHeightConstraint->constant();
-  drag(*page, -(full - page->edgeHeightForTableViewAutoAnimation(2)));
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateOptions);
-  EXPECT_EQ(page->tableViewContainerHeightConstraint->constant(), 40);
+  const double full = page->layout().tableHeight();
+  drag(*page, -(full - page->layout().edgeHeight(2)));
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateOptions);
+  EXPECT_EQ(page->layout().tableHeight(), 40);
   // Drags that end in the state they began in post its notification again.
   drag(*page, 0);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateOptions);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateOptions);
   EXPECT_EQ(posted, (std::vector<std::string>{kNotifySessionDetailGraphViewedSplitsFullsize,
                                               kNotifySessionDetailGraphViewedOptions,
                                               kNotifySessionDetailGraphViewedOptions}));
   // A new size returns the table to normal.
-  page->splitSizeSegmentedControl->setSelectedSegmentIndex(1);
+  page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(1);
   page->splitSizeValueChanged();
   settleGraph(page);
-  EXPECT_EQ(page->currentPaceTableState(), VXPaceTableStateNormal);
+  EXPECT_EQ(page->layout().tableState(), VXPaceTableStateNormal);
 }
 
 TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
@@ -305,29 +306,31 @@ TEST_F(GraphPageTest, PressAndHoldReadsOutThePoint) {
   std::vector<std::string> posted;
   auto tokens = recordNotificationNames(posted, {kNotifySessionDetailGraphScolledOver});
   const std::string title = navigationTitle();
-  const float total = static_cast<float>(page->chart->totalWidth());
+  const float total = static_cast<float>(page->views().chart->totalWidth());
   ASSERT_GT(total, 0);
-  page->currentValueForSeries(*page->paceTrace(), 0.3);  // 5:00 per km, in seconds per metre
+  page->currentValueForSeries(*page->chartSource().paceTrace(),
+                              0.3);  // 5:00 per km, in seconds per metre
   page->tapIndicatorMovedToContentOffsetXWithState(total / 2, 0, 1);
-  ASSERT_NE(page->tapIndicatorTriangle(), nullptr);
-  EXPECT_DOUBLE_EQ(page->tapIndicatorTriangle()->strokeStart(), 0.3803985);
-  EXPECT_EQ(page->tapIndicatorTriangle()->lineWidth(), 0.5);
-  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Pace");
-  EXPECT_EQ(page->threeValuesView->firstValueLabel->text(), "05:00");
-  EXPECT_EQ(page->threeValuesView->thirdValueLabel->text(), "--");
+  ASSERT_NE(page->valueBox().triangle(), nullptr);
+  EXPECT_DOUBLE_EQ(page->valueBox().triangle()->strokeStart(), 0.3803985);
+  EXPECT_EQ(page->valueBox().triangle()->lineWidth(), 0.5);
+  EXPECT_EQ(page->views().threeValuesView->firstValueInfoLabel->text(), "Pace");
+  EXPECT_EQ(page->views().threeValuesView->firstValueLabel->text(), "05:00");
+  EXPECT_EQ(page->views().threeValuesView->thirdValueLabel->text(), "--");
   // Half of 5,500 m, shown to a tenth.
   EXPECT_EQ(navigationTitle(), "2.8 km");
   EXPECT_EQ(posted.size(), 1u);
-  const auto placed = page->tapIndicatorTriangle()->frame();
+  const auto placed = page->valueBox().triangle()->frame();
   // Beyond the visible chart nothing moves.
-  page->tapIndicatorMovedToContentOffsetXWithState(page->chart->frame().width() + 5, 0, 2);
-  EXPECT_EQ(page->tapIndicatorTriangle()->frame(), placed);
+  page->tapIndicatorMovedToContentOffsetXWithState(page->views().chart->frame().width() + 5, 0, 2);
+  EXPECT_EQ(page->valueBox().triangle()->frame(), placed);
   EXPECT_EQ(navigationTitle(), "2.8 km");
   page->tapIndicatorMovedToContentOffsetXWithState(10, 0, 2);
-  EXPECT_EQ(page->tapIndicatorTriangle()->frame().minX(), 10 + page->chart->frame().minX() - 14);
+  EXPECT_EQ(page->valueBox().triangle()->frame().minX(),
+            10 + page->views().chart->frame().minX() - 14);
   page->tapIndicatorMovedToContentOffsetXWithState(10, 0, 3);
-  EXPECT_EQ(page->tapIndicatorTriangle(), nullptr);
-  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
+  EXPECT_EQ(page->valueBox().triangle(), nullptr);
+  EXPECT_EQ(page->views().threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
   EXPECT_EQ(navigationTitle(), title);
   EXPECT_EQ(posted.size(), 1u);
 }
@@ -338,26 +341,27 @@ TEST_F(GraphPageTest, HoldingAFingerOnTheChartReadsOutThePaceUnderIt) {
   track.speed = [](int) { return 1000.0f / 300.0f; };
   auto page = showGraph(recordedRun(track));
   ASSERT_NE(page, nullptr);
-  const auto b = page->chart->bounds();
-  const auto middle = page->chart->convertPointToView({b.width() / 2, b.height() / 2}, nullptr);
+  const auto b = page->views().chart->bounds();
+  const auto middle =
+      page->views().chart->convertPointToView({b.width() / 2, b.height() / 2}, nullptr);
   platform::ui::TouchSynthesizer fingers(*window);
   auto finger = fingers.down(middle);
   platform::ui::TouchSynthesizer::wait(1.0);
   settle();
-  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Pace");
-  EXPECT_EQ(page->threeValuesView->firstValueLabel->text(), "05:00");
+  EXPECT_EQ(page->views().threeValuesView->firstValueInfoLabel->text(), "Pace");
+  EXPECT_EQ(page->views().threeValuesView->firstValueLabel->text(), "05:00");
   fingers.up(finger);
   settle();
-  EXPECT_EQ(page->threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
+  EXPECT_EQ(page->views().threeValuesView->firstValueInfoLabel->text(), "Avg. Pace");
 }
 
 TEST_F(GraphPageTest, ValuesWithUnitsSplitTheirFonts) {
   auto session = recordedRun(kilometres(3.2));
   auto page = showGraph(session);
   ASSERT_NE(page, nullptr);
-  page->currentValueForSeries(*page->elevationTrace(), 212.4);
+  page->currentValueForSeries(*page->chartSource().elevationTrace(), 212.4);
   page->tapIndicatorMovedToContentOffsetXWithState(20, 0, 1);
-  auto& label = *page->threeValuesView->secondValueLabel;
+  auto& label = *page->views().threeValuesView->secondValueLabel;
   EXPECT_EQ(label.text(), "212 m");
   ASSERT_TRUE(label.attributedText());
   const auto& runs = label.attributedText()->runs();
@@ -365,8 +369,8 @@ TEST_F(GraphPageTest, ValuesWithUnitsSplitTheirFonts) {
   EXPECT_NE(label.attributedText()->attributesAt(0).font,
             label.attributedText()->attributesAt(4).font);
   page->tapIndicatorMovedToContentOffsetXWithState(20, 0, 3);
-  EXPECT_EQ(page->threeValuesView->thirdValueLabel->text().find(' ') == std::string::npos,
-            !page->threeValuesView->thirdValueLabel->attributedText().has_value());
+  EXPECT_EQ(page->views().threeValuesView->thirdValueLabel->text().find(' ') == std::string::npos,
+            !page->views().threeValuesView->thirdValueLabel->attributedText().has_value());
 }
 
 }  // namespace
@@ -395,20 +399,20 @@ TEST_F(GraphPageHintTest, ChartHintOnTheSecondVisitWhileTheTabShows) {
     auto page = graphPage();
     ASSERT_NE(page, nullptr);
     settleGraph(page);
-    EXPECT_EQ(page->chartCling(), nullptr);
+    EXPECT_EQ(page->chartHint().cling(), nullptr);
     // The second visit: the rule fires and the hint follows 0.2 s later.
     engine->reportScreen("history_detail.graph");
     if (!c.stayOnTab)
       detail->slidingTabViewController()->setCurrentIndex(1);
     settle();
     if (c.stayOnTab) {
-      ASSERT_NE(page->chartCling(), nullptr);
-      EXPECT_EQ(page->chart->gestureRecognizers().empty(), false);
-      page->chartCling()->stopCling();
+      ASSERT_NE(page->chartHint().cling(), nullptr);
+      EXPECT_EQ(page->views().chart->gestureRecognizers().empty(), false);
+      page->chartHint().cling()->stopCling();
       settle();
-      EXPECT_EQ(page->chartCling(), nullptr);
+      EXPECT_EQ(page->chartHint().cling(), nullptr);
     } else {
-      EXPECT_EQ(page->chartCling(), nullptr);
+      EXPECT_EQ(page->chartHint().cling(), nullptr);
       // Counting starts again.
       auto event = engine->eventStore()->eventForIdentifier(screenEvent);
       EXPECT_TRUE(!event || event->hitCount() == 0);
@@ -427,15 +431,15 @@ TEST_F(GraphPageHintTest, SizeOutsideTheTableGivesNoBandsAndNoSplits) {
   auto page = graphPage();
   ASSERT_NE(page, nullptr);
   settleGraph(page);
-  page->splitSizeSegmentedControl->setSelectedSegmentIndex(7);
+  page->views().splitSizeSegmentedControl->setSelectedSegmentIndex(7);
   page->splitSizeValueChanged();
   settle();
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !page->isCalculatingSplits(); }, 30));
   settle();
   EXPECT_EQ(page->splitSize(), 0u);
-  EXPECT_EQ(page->numberOfSegments(), 0.0f);
+  EXPECT_EQ(page->chartBands().numberOfSegments(), 0.0f);
   EXPECT_EQ(page->splitCalculatorModel(), nullptr);
-  EXPECT_EQ(page->splitTableView->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(page->views().splitTableView->numberOfRowsInSection(0), 0);
   EXPECT_TRUE(page->hideSlowestFastestSplitIcons());
 }
 

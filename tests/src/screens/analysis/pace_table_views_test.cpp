@@ -8,8 +8,8 @@
 #include "src/screens/analysis/vx_pace_table_views.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/screens/sessiondetail/sessiondetail_fixture.h"
+#include "tests/support/app_appearance.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
