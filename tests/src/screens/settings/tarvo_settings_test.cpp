@@ -99,8 +99,11 @@ class TarvoSettingsTest : public SettingsScreenTest {
     return titles;
   }
   static std::vector<std::string> arrayTitles(const Tarvo& screen) {
+    return fieldTitles(screen.rows);
+  }
+  static std::vector<std::string> fieldTitles(const VXSettingsTarvoRows& rows) {
     std::vector<std::string> titles;
-    for (const auto& cell : screen.tableCells[1])
+    for (const auto& cell : rows.sections()[VXSettingsTarvoRows::kFieldSection])
       titles.push_back(cell->title.value_or("?"));
     return titles;
   }
@@ -175,10 +178,123 @@ TEST_F(TarvoSettingsTest, FieldOrderFollowsThePositionsAndLaterRowsGoFirstOnEqua
   for (const auto& c : cases) {
     for (size_t i = 0; i < 7; ++i)
       VXSettings::settings()->set(*keys[i], c.positions[i]);
-    auto screen = std::make_shared<Tarvo>();
-    screen->view();
-    EXPECT_EQ(arrayTitles(*screen), c.order) << c.name;
+    VXSettingsTarvoRows rows;
+    rows.load();
+    EXPECT_EQ(fieldTitles(rows), c.order) << c.name;
   }
+}
+
+// The rows alone: with the heart-rate row hidden the shown rows skip it, and a move between two
+// shown places lands in the stored order.
+TEST_F(TarvoSettingsTest, RowsSkipTheHiddenHeartRateAndStoreEachMove) {
+  VXSettingsTarvoRows rows;
+  rows.load();
+  ASSERT_EQ(rows.heartRateIndex(), 5);
+  const struct {
+    bool heartRate;
+    int shownRow;
+    int arrayRow;
+  } cases[] = {{false, 4, 4}, {false, 5, 6}, {true, 5, 5}, {true, 6, 6}};
+  for (const auto& c : cases) {
+    rows.setHeartRateShown(c.heartRate);
+    EXPECT_EQ(rows.shownRowCount(VXSettingsTarvoRows::kFieldSection), c.heartRate ? 7 : 6);
+    EXPECT_EQ(rows.adjusted(IndexPath::forRow(c.shownRow, 1)), IndexPath::forRow(c.arrayRow, 1));
+    EXPECT_EQ(rows.adjusted(IndexPath::forRow(c.shownRow, 2)), IndexPath::forRow(c.shownRow, 2));
+  }
+  rows.setHeartRateShown(false);
+  EXPECT_EQ(rows.shownRow(IndexPath::forRow(5, 1))->identifier, VXSettingsTarvoRows::kCalories);
+  EXPECT_FALSE(rows.shownRow(IndexPath::forRow(6, 1)));
+  EXPECT_FALSE(rows.move(IndexPath::forRow(0, 1), IndexPath::forRow(0, 2)));
+  EXPECT_FALSE(rows.move(IndexPath::forRow(9, 1), IndexPath::forRow(0, 1)));
+  EXPECT_EQ(positions(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6}));
+  ASSERT_TRUE(rows.move(IndexPath::forRow(5, 1), IndexPath::forRow(0, 1)));
+  EXPECT_EQ(positions(), (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 0}));
+  EXPECT_EQ(rows.general()->identifier, VXSettingsTarvoRows::kGeneral);
+}
+
+// --- the connection
+
+TEST(TarvoConnectionPresenter, SwitchRowsCardAndLabelFollowTheFacts) {
+  using Presenter = VXSettingsTarvoConnectionPresenter;
+  const struct {
+    const char* name;
+    Presenter::Facts facts;  // bluetooth, setting, logged in, owns, connected
+    bool switchOn, switchEnabled, rows, card;
+    std::optional<std::string> label;
+  } cases[] = {
+      {"owner connected",
+       {true, true, true, true, true},
+       true,
+       true,
+       true,
+       false,
+       "Tarvo Connected"},
+      {"owner waiting",
+       {true, true, true, true, false},
+       true,
+       true,
+       true,
+       false,
+       "Connection Activated"},
+      {"no tracker",
+       {true, true, true, false, false},
+       true,
+       true,
+       false,
+       true,
+       "Connection Activated"},
+      {"logged out",
+       {true, true, false, true, false},
+       true,
+       true,
+       false,
+       true,
+       "Connection Activated"},
+      {"another's tracker",
+       {true, false, true, false, true},
+       false,
+       true,
+       false,
+       false,
+       std::nullopt},
+      {"switched off",
+       {true, false, true, true, false},
+       false,
+       true,
+       false,
+       false,
+       "Connection Deactivated"},
+      {"no bluetooth",
+       {false, true, true, true, false},
+       false,
+       false,
+       false,
+       false,
+       "Connection Deactivated"},
+  };
+  for (const auto& c : cases) {
+    Presenter presenter;
+    const auto state = presenter.present(c.facts);
+    EXPECT_EQ(state.switchOn, c.switchOn) << c.name;
+    EXPECT_EQ(state.switchEnabled, c.switchEnabled) << c.name;
+    EXPECT_EQ(state.showsTrackerRows, c.rows) << c.name;
+    EXPECT_EQ(state.showsCard, c.card) << c.name;
+    EXPECT_EQ(state.connectionLabel, c.label) << c.name;
+  }
+}
+
+TEST(TarvoConnectionPresenter, SwitchingOffSaysDisconnectedOnceAndASearchRetitles) {
+  VXSettingsTarvoConnectionPresenter presenter;
+  const VXSettingsTarvoConnectionPresenter::Facts off{true, false, true, true, false};
+  presenter.userSwitchedOff();
+  EXPECT_EQ(presenter.present(off).connectionLabel, "Tarvo Disconnected");
+  EXPECT_EQ(presenter.present(off).connectionLabel, "Connection Deactivated");
+  EXPECT_EQ(presenter.title(), "Kestravon Tarvo");
+  presenter.searchStarted();
+  EXPECT_TRUE(presenter.searching());
+  EXPECT_EQ(presenter.title(), "Searching ...");
+  presenter.searchEnded();
+  EXPECT_EQ(presenter.title(), "Kestravon Tarvo");
 }
 
 TEST_F(TarvoSettingsTest, OwnerSwitchingOnSeesTheFieldsAllOnAndBothOptions) {
@@ -351,9 +467,9 @@ TEST_F(TarvoSettingsTest, ViewerNotificationsFromOtherThreadsAreHandledOnTheMain
   std::thread([] {
     notifications::postNotificationName(kNotifyVXTarvoViewerModuleTarvoSearchWillStart);
   }).join();
-  EXPECT_FALSE(screen->tarvoSearchInProgress);
+  EXPECT_FALSE(screen->connection.searching());
   settle();
-  EXPECT_TRUE(screen->tarvoSearchInProgress);
+  EXPECT_TRUE(screen->connection.searching());
   EXPECT_EQ(screen->title(), "Searching ...");
   auto cell = cellAt<VXLabelSwitchCell>(*screen->tableView(), 0, 0);
   ASSERT_TRUE(cell);
@@ -364,13 +480,13 @@ TEST_F(TarvoSettingsTest, ViewerNotificationsFromOtherThreadsAreHandledOnTheMain
   notifications::postNotificationName(kNotifyVXTarvoViewerModuleDeviceConnectionStateChanged,
                                       platform::Value(std::uint64_t{3}));
   settle();
-  EXPECT_TRUE(screen->tarvoSearchInProgress);
+  EXPECT_TRUE(screen->connection.searching());
   std::thread([] {
     notifications::postNotificationName(kNotifyVXTarvoViewerModuleDeviceConnectionStateChanged,
                                         platform::Value(std::uint64_t{6}));
   }).join();
   settle();
-  EXPECT_FALSE(screen->tarvoSearchInProgress);
+  EXPECT_FALSE(screen->connection.searching());
   EXPECT_EQ(screen->title(), "Kestravon Tarvo");
   cell = cellAt<VXLabelSwitchCell>(*screen->tableView(), 0, 0);
   EXPECT_FALSE(cell->enabledSwitch.lock()->isHidden());
@@ -379,7 +495,7 @@ TEST_F(TarvoSettingsTest, ViewerNotificationsFromOtherThreadsAreHandledOnTheMain
   notifications::postNotificationName(kNotifyVXTarvoViewerModuleFoundTarvoWithState,
                                       platform::Value(std::uint64_t{2}));
   settle();
-  EXPECT_FALSE(screen->tarvoSearchInProgress);
+  EXPECT_FALSE(screen->connection.searching());
 }
 
 TEST_F(TarvoSettingsTest, SwitchingOffWithoutATrackerPostsDisconnectedOnceThenDeactivated) {
