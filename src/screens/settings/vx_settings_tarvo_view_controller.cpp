@@ -1,7 +1,5 @@
 #include "src/screens/settings/vx_settings_tarvo_view_controller.h"
 
-#include <algorithm>
-#include <limits>
 #include <mutex>
 
 #include "platform/foundation/dispatch_queue.h"
