@@ -201,6 +201,31 @@ TEST(HeartRateZoneModel, RestAndMaxRecomputeTheBordersAndNoUserGivesZeros) {
   EXPECT_EQ(borders(model.zones()), (std::vector<std::int32_t>(6, 0)));
 }
 
+// --- the rates band
+
+// The band alone: each half holds its icon, name, value and unit, and the unit moves along with
+// a wider value.
+TEST_F(HeartRateSettingsTest, TheRatesBandSplitsTheWidthAndKeepsEachUnitBesideItsValue) {
+  VXHeartRateZoneHeader header;
+  header.style(nullptr);
+  EXPECT_EQ(header.restLabel->text(), "Rest");
+  EXPECT_EQ(header.maxHeartRateUnitLabel->text(), "bpm");
+  header.setRates(60, 190);
+  header.layout(320);
+  EXPECT_EQ(header.restValueLabel->text(), "60");
+  EXPECT_EQ(header.maxValueLabel->text(), "190");
+  EXPECT_EQ(header.heartRatesView->frame(), platform::graphics::Rect(0, 0, 320, 120));
+  EXPECT_EQ(header.restValueLabel->frame().minX(), 15);
+  EXPECT_EQ(header.maxValueLabel->frame().minX(), 175);
+  for (const auto& [value, unit] : {std::pair{header.restValueLabel, header.restHeartRateUnitLabel},
+                                    std::pair{header.maxValueLabel, header.maxHeartRateUnitLabel}})
+    EXPECT_EQ(unit->frame().minX(), value->frame().maxX() + 5);
+  const double narrow = header.restHeartRateUnitLabel->frame().minX();
+  header.setRates(100, 190);
+  header.layout(320);
+  EXPECT_GT(header.restHeartRateUnitLabel->frame().minX(), narrow);
+}
+
 // --- the zones editor
 
 TEST_F(HeartRateSettingsTest, LoadsTheStoredZonesAndShowsSixSections) {
