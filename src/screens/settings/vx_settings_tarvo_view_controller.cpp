@@ -5,12 +5,10 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/helpers/url_helper.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/rules/cards/vx_upselling_cards.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/settings/vx_settings_casio_view_controller.h"
 #include "src/screens/settings/vx_settings_notifications.h"
@@ -274,76 +272,18 @@ void VXSettingsTarvoViewController::updateGeneralSwitchState() {
   if (state.showsCard)
     addUpsellingView();
   else
-    removeUpsellingView();
+    upsellingCard.hide();
 }
 
 // --- the promotion card
 
-double VXSettingsTarvoViewController::upsellingHeightForSizeClass(int sizeClass) {
-  switch (sizeClass) {
-    case 0:
-      return 290;
-    case 1:
-      return 362;
-    case 2:
-      return 424;
-    default:
-      return 468;
-  }
-}
-
-double VXSettingsTarvoViewController::upsellingHeight() const {
-  return upsellingHeightForSizeClass(environment().deviceSizeClass());
-}
-
 void VXSettingsTarvoViewController::addUpsellingView() {
-  if (!upsellingViewController) {
-    auto card = VXSettingsTarvoUpsellingViewController::newInstance();
-    if (!card) {
-      platform::logInfo("The tracker card is not available");
-      return;
-    }
-    std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
-    card->setButtonAction([weak] {
-      if (auto self = weak.lock())
-        self->openShop();
-    });
-    upsellingViewController = card;
-  }
-  if (upsellingAttached_)
-    return;
-  auto cardView = upsellingViewController->view();
-  cardView->setTranslatesAutoresizingMaskIntoConstraints(false);
-  // The card laid itself out on its own before; it must forget its frame pins first.
-  cardView->setNeedsLayout();
-  cardView->layoutIfNeeded();
-  addChildViewController(upsellingViewController);
-  view()->addSubview(cardView);
-  upsellingViewController->didMoveToParentViewController(this);
-  upsellingConstraints_.clear();
-  upsellingConstraints_.push_back(platform::ui::LayoutConstraint::constraintWithItem(
-      cardView.get(), platform::ui::LayoutAttribute::Bottom, platform::ui::LayoutRelation::Equal,
-      view().get(), platform::ui::LayoutAttribute::Bottom, 1, 0));
-  if (auto horizontal = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
-          "H:|[upsellingView]|", 0, {}, {{"upsellingView", cardView}}))
-    for (const auto& c : *horizontal)
-      upsellingConstraints_.push_back(c);
-  upsellingConstraints_.push_back(platform::ui::LayoutConstraint::constraintWithItem(
-      cardView.get(), platform::ui::LayoutAttribute::Height, platform::ui::LayoutRelation::Equal,
-      nullptr, platform::ui::LayoutAttribute::NotAnAttribute, 1, upsellingHeight()));
-  platform::ui::addConstraints(*view(), upsellingConstraints_);
-  upsellingAttached_ = true;
-}
-
-void VXSettingsTarvoViewController::removeUpsellingView() {
-  if (!upsellingViewController || !upsellingAttached_)
-    return;
-  upsellingViewController->willMoveToParentViewController(nullptr);
-  platform::ui::removeConstraints(*view(), upsellingConstraints_);
-  upsellingConstraints_.clear();
-  upsellingViewController->view()->removeFromSuperview();
-  upsellingViewController->removeFromParentViewController();
-  upsellingAttached_ = false;
+  std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
+  upsellingCard.show(
+      *this, VXSettingsTarvoCard::heightForSizeClass(environment().deviceSizeClass()), [weak] {
+        if (auto self = weak.lock())
+          self->openShop();
+      });
 }
 
 void VXSettingsTarvoViewController::openShop() {

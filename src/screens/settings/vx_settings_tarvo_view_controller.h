@@ -11,14 +11,10 @@
 #include "platform/foundation/object.h"
 #include "platform/ui/controls/alert_view.h"
 #include "src/screens/settings/vx_settings_common.h"
+#include "src/screens/settings/vx_settings_tarvo_card.h"
 #include "src/screens/settings/vx_settings_tarvo_connection_presenter.h"
 #include "src/screens/settings/vx_settings_tarvo_rows.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
-
-class VXSettingsTarvoUpsellingViewController;
-namespace platform::ui {
-class LayoutConstraint;
-}
 
 // What the tracker screen asks of the phone and the shop; tests replace it.
 struct VXSettingsTarvoEnvironment {
@@ -50,7 +46,7 @@ class VXSettingsTarvoViewController : public VXKestravonBaseViewController,
 
   VXSettingsTarvoRows rows;
   VXSettingsTarvoConnectionPresenter connection;
-  std::shared_ptr<VXSettingsTarvoUpsellingViewController> upsellingViewController;
+  VXSettingsTarvoCard upsellingCard;
   // The tracker's rows follow the connection's last state.
   bool shouldShowTarvoSettings = false;
 
@@ -66,12 +62,9 @@ class VXSettingsTarvoViewController : public VXKestravonBaseViewController,
   // Stores the rows' switches or order and sends them to the tracker.
   void saveSwitchChanges();
   void saveViewerIndexOrder();
+  // Shows the card at the height the device's size asks for.
   void addUpsellingView();
-  void removeUpsellingView();
   void openShop();
-  // The card's height for a device size class.
-  static double upsellingHeightForSizeClass(int sizeClass);
-  double upsellingHeight() const;
 
   // Notification handlers (main thread).
   void notifiedSensorStatusChangedForSensor(std::uint64_t sensorType, std::uint64_t sensorStatus);
@@ -133,8 +126,6 @@ class VXSettingsTarvoViewController : public VXKestravonBaseViewController,
   static bool trackerConnected();
 
   std::vector<platform::ObserverToken> observers_;
-  std::vector<std::shared_ptr<platform::ui::LayoutConstraint>> upsellingConstraints_;
-  bool upsellingAttached_ = false;
   std::shared_ptr<platform::ui::AlertView> loginAlert_;
 };
 

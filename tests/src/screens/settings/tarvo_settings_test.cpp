@@ -305,8 +305,8 @@ TEST_F(TarvoSettingsTest, OwnerSwitchingOnSeesTheFieldsAllOnAndBothOptions) {
   EXPECT_EQ(takeLabels(),
             (std::vector<std::string>{
                 "kNotifySettingsTarvoViewModeConnectionToggleChanged Connection Deactivated"}));
-  EXPECT_FALSE(screen->upsellingViewController &&
-               screen->upsellingViewController->parentViewController());
+  EXPECT_FALSE(screen->upsellingCard.controller() &&
+               screen->upsellingCard.controller()->parentViewController());
 
   tapSwitch(*screen, 0, 0);
   EXPECT_TRUE(VXSettings::settings()->get(settings::shouldConnectToTarvo));
@@ -534,8 +534,8 @@ TEST_F(TarvoSettingsTest, WithoutLoginTheAlertAsksAndTheSettingStaysOff) {
     EXPECT_FALSE(cell->enabledSwitch.lock()->isOn()) << button;
   }
   // The card offers the tracker to a user who is not logged in.
-  ASSERT_TRUE(screen->upsellingViewController);
-  EXPECT_EQ(screen->upsellingViewController->parentViewController(), screen.get());
+  ASSERT_TRUE(screen->upsellingCard.controller());
+  EXPECT_EQ(screen->upsellingCard.controller()->parentViewController(), screen.get());
 }
 
 TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) {
@@ -545,8 +545,8 @@ TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) 
   tapSwitch(*screen, 0, 0);
   EXPECT_TRUE(VXSettings::settings()->get(settings::shouldConnectToTarvo));
   EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
-  ASSERT_TRUE(screen->upsellingViewController);
-  auto card = screen->upsellingViewController->view();
+  ASSERT_TRUE(screen->upsellingCard.controller());
+  auto card = screen->upsellingCard.controller()->view();
   EXPECT_FALSE(card->translatesAutoresizingMaskIntoConstraints());
   window->layoutIfNeeded();
   const auto frame = card->frame();
@@ -556,7 +556,7 @@ TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) 
 
   // Its button opens the shop page with the campaign parameters, announced first.
   takeLog();
-  tapView(*screen->upsellingViewController->actionButton);
+  tapView(*screen->upsellingCard.controller()->actionButton);
   auto log = takeLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_TRUE(log[0].starts_with("kNotifyExternalLinkWillOpen Tarvo Settings to Browser " +
@@ -568,15 +568,43 @@ TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) 
   EXPECT_EQ(log[1], "open " + log[0].substr(log[0].find(kShopPage)));
 }
 
+// The card alone on a bare screen: pinned to its bottom at full width and the given height,
+// shown once however often it is asked for, and kept for the next time when taken away.
+TEST_F(TarvoSettingsTest, TheCardPinsToTheBottomOnceAndComesBackTheSame) {
+  auto host = std::make_shared<platform::ui::ViewController>();
+  host->view()->setFrame(platform::graphics::Rect(0, 0, 320, 568));
+  VXSettingsTarvoCard card;
+  int taps = 0;
+  EXPECT_FALSE(card.shown());
+  ASSERT_TRUE(card.show(*host, 300, [&taps] { ++taps; }));
+  ASSERT_TRUE(card.show(*host, 300, [&taps] { ++taps; }));
+  const auto made = card.controller();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->parentViewController(), host.get());
+  EXPECT_EQ(host->childViewControllers().size(), 1u);
+  host->view()->layoutIfNeeded();
+  EXPECT_EQ(made->view()->frame(), platform::graphics::Rect(0, 268, 320, 300));
+  made->onActionButtonTapped();
+  EXPECT_EQ(taps, 1);
+  card.hide();
+  EXPECT_FALSE(card.shown());
+  EXPECT_FALSE(made->parentViewController());
+  EXPECT_FALSE(made->view()->superview());
+  card.hide();
+  ASSERT_TRUE(card.show(*host, 300, [] {}));
+  EXPECT_EQ(card.controller(), made);
+  EXPECT_EQ(made->view()->superview(), host->view().get());
+}
+
 TEST_F(TarvoSettingsTest, CardHeightsBySizeClass) {
   const std::pair<int, double> cases[] = {{0, 290}, {1, 362}, {2, 424}, {3, 468}};
   for (auto [sizeClass, height] : cases)
-    EXPECT_EQ(Tarvo::upsellingHeightForSizeClass(sizeClass), height) << sizeClass;
+    EXPECT_EQ(VXSettingsTarvoCard::heightForSizeClass(sizeClass), height) << sizeClass;
   sizeClass = 3;
   auto screen = showTarvo();
-  ASSERT_TRUE(screen && screen->upsellingViewController);
+  ASSERT_TRUE(screen && screen->upsellingCard.controller());
   window->layoutIfNeeded();
-  EXPECT_EQ(screen->upsellingViewController->view()->frame().size.height, 468);
+  EXPECT_EQ(screen->upsellingCard.controller()->view()->frame().size.height, 468);
 }
 
 TEST_F(TarvoSettingsTest, WithoutBluetoothLETheSwitchIsOffDisabledAndTheFooterSaysWhy) {
