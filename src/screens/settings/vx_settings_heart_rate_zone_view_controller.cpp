@@ -4,21 +4,14 @@
 #include <cmath>
 
 #include "platform/foundation/clock.h"
-#include "platform/foundation/log.h"
-#include "platform/graphics/image.h"
 #include "platform/graphics/text.h"
 #include "platform/ui/bar_items.h"
-#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "src/screens/settings/vx_settings_common.h"
-#include "src/session/zones/vx_heart_rate_zones_helper.h"
-#include "src/session/zones/vx_user_heart_rate.h"
-#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
 #include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
-#include "src/uikit/views/vx_small_views.h"
 #include "src/user/vx_user_module.h"
 
 using platform::graphics::Color;
@@ -30,34 +23,13 @@ using platform::ui::View;
 
 namespace {
 
-// What a user without a stored resting rate shows.
-constexpr std::int32_t kZoneDefaultRestingRate = 75;
-
 std::shared_ptr<VXStyleSheet> zoneSheet() {
   return VXStyleSheet::globalStyleSheet();
-}
-
-Color zoneGreyDark() {
-  return zoneSheet()->colorGreyDark().value_or(Color::rgba(0.3, 0.3, 0.3));
-}
-
-std::shared_ptr<Label> zoneLabel(const std::optional<VXStyleSheetFont>& font) {
-  auto label = std::make_shared<Label>();
-  if (font)
-    label->setFont(font->font());
-  label->setTextColor(zoneGreyDark());
-  return label;
 }
 
 std::shared_ptr<VXDatabaseUser> zoneEditorUser() {
   auto module = VXUserModule::sharedModule();
   return module ? module->currentUser() : nullptr;
-}
-
-std::string zoneCapitalized(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-    text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
 }
 
 std::string zoneUpper(std::string text) {
@@ -74,34 +46,11 @@ std::string zoneUpper(std::string text) {
 void VXSettingsHeartRateZoneViewController::loadView() {
   auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
   setView(root);
-  heartRatesView = std::make_shared<View>();
-  heartRatesInlineView = std::make_shared<View>();
-  heartRatesView->addSubview(heartRatesInlineView);
-  restImageView = std::make_shared<platform::ui::ImageView>();
-  maxImageView = std::make_shared<platform::ui::ImageView>();
-  auto body = zoneSheet()->fontBodyText();
-  restLabel = zoneLabel(body);
-  maxLabel = zoneLabel(body);
-  restValueLabel = zoneLabel(body);
-  maxValueLabel = zoneLabel(body);
-  restHeartRateUnitLabel = zoneLabel(body);
-  maxHeartRateUnitLabel = zoneLabel(body);
-  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{
-           restImageView, maxImageView, restLabel, maxLabel, restValueLabel, maxValueLabel,
-           restHeartRateUnitLabel, maxHeartRateUnitLabel})
-    heartRatesInlineView->addSubview(v);
-  heartRateZoneInfoView = std::make_shared<View>();
-  heartRateZoneLabel = zoneLabel(zoneSheet()->fontH2());
-  heartRateZoneDescriptionLabel = zoneLabel(body);
-  heartRateZoneDescriptionLabel->setNumberOfLines(0);
-  heartRateZoneInfoView->addSubview(heartRateZoneLabel);
-  heartRateZoneInfoView->addSubview(heartRateZoneDescriptionLabel);
-  hairlineView = std::make_shared<VXHairlineView>();
-  auto table = std::make_shared<TableView>(Rect(0, kHeaderHeight, 320, 568 - kHeaderHeight),
+  header = std::make_unique<VXHeartRateZoneHeader>();
+  header->addTo(*root);
+  const double top = VXHeartRateZoneHeader::kHeight;
+  auto table = std::make_shared<TableView>(Rect(0, top, 320, 568 - top),
                                            platform::ui::TableViewStyle::Plain);
-  root->addSubview(heartRatesView);
-  root->addSubview(heartRateZoneInfoView);
-  root->addSubview(hairlineView);
   // Above the header: the open rest/max picker moves up over its lower part.
   root->addSubview(table);
   setTableView(table);
@@ -159,26 +108,7 @@ void VXSettingsHeartRateZoneViewController::fitTitleIntoBar() {
 
 void VXSettingsHeartRateZoneViewController::viewDidLayoutSubviews() {
   VXKestravonBaseViewController::viewDidLayoutSubviews();
-  const double w = view()->bounds().size.width;
-  heartRatesView->setFrame(Rect(0, 0, w, kHeaderHeight));
-  heartRateZoneInfoView->setFrame(Rect(0, 0, w, kHeaderHeight));
-  hairlineView->setFrame(Rect(0, kHeaderHeight - 1, w, 1));
-  const double top = (kHeaderHeight - kInlineHeight) / 2;
-  heartRatesInlineView->setFrame(Rect(0, top, w, kInlineHeight));
-  // Two halves: icon, title, then the value with its unit below.
-  const double icon = zoneSheet()->tableIconSize().value_or(platform::graphics::Size(22, 22)).width;
-  auto half = [&](double x0, auto& image, auto& title, auto& value, auto& unit) {
-    image->setFrame(Rect(x0 + 15, 6, icon, icon));
-    title->setFrame(Rect(x0 + 20 + icon, 6, w / 2 - 35 - icon, icon));
-    value->sizeToFit();
-    const double vw = value->frame().size.width;
-    value->setFrame(Rect(x0 + 15, 32, vw, 22));
-    unit->setFrame(Rect(x0 + 20 + vw, 32, w / 2 - 35 - vw, 22));
-  };
-  half(0, restImageView, restLabel, restValueLabel, restHeartRateUnitLabel);
-  half(w / 2, maxImageView, maxLabel, maxValueLabel, maxHeartRateUnitLabel);
-  heartRateZoneLabel->setFrame(Rect(15, 8, w - 30, 28));
-  heartRateZoneDescriptionLabel->setFrame(Rect(15, 36, w - 30, kHeaderHeight - 40));
+  header->layout(view()->bounds().size.width);
   layoutTable();
 }
 
@@ -187,7 +117,7 @@ void VXSettingsHeartRateZoneViewController::layoutTable() {
   if (!table || !view())
     return;
   const auto size = view()->bounds().size;
-  const double y = kHeaderHeight + tableViewTopConstraint;
+  const double y = VXHeartRateZoneHeader::kHeight + tableViewTopConstraint;
   table->setFrame(Rect(0, y, size.width, std::max(0.0, size.height - y)));
 }
 
@@ -208,14 +138,7 @@ void VXSettingsHeartRateZoneViewController::setTableTop(double top, bool animate
 void VXSettingsHeartRateZoneViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   setScreenName(std::string("settings_heart_rate_zones"));
-  inlinePickerVisible = false;
-  restMaxPickerVisible = false;
-  inlinePickerIndexPath.reset();
-  for (int zone = 0; zone < kZoneCount; ++zone) {
-    static const char* const names[] = {"Red Line", "Anaerobic", "Aerobic", "Fat Burning", "Easy"};
-    heartRateZones[zone] =
-        VXSettingsLocalized(names[zone], std::string(names[zone]) + " (heart rate zone)");
-  }
+  sections.closePicker();
   auto table = tableView();
   table->registerClassForCellReuseIdentifier<VXHeartRatePickerCell>(
       VXHeartRatePickerCell::cellIdentifier());
@@ -234,49 +157,24 @@ void VXSettingsHeartRateZoneViewController::viewDidLoad() {
       }));
   setTitle(VXSettingsLocalized("Heart Rate Zones"));
   resetHeartRateZoneInfo();
-  const Color tint = zoneGreyDark();
-  if (auto image = platform::graphics::Image::imageNamed("ic_values_heartrate_min"))
-    restImageView->setImage(colorWith(*image, tint));
-  if (auto image = platform::graphics::Image::imageNamed("ic_values_heartrate_max"))
-    maxImageView->setImage(colorWith(*image, tint));
-
   // Style.
   styleTableView();
   table->setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
   table->setScrollEnabled(false);
   table->setBounces(false);
   view()->setBackgroundColor(zoneSheet()->bgColorMain());
-  heartRatesView->setBackgroundColor(zoneSheet()->bgColorMain());
-  hairlineView->setBackgroundColor(zoneSheet()->tableCellSeparatorColor());
-  heartRateZoneInfoView->setBackgroundColor(zoneSheet()->bgColorMain());
+  header->style([weak] {
+    if (auto self = weak.lock())
+      self->toggleRestMaxHeartRatePicker();
+  });
 
-  // Texts.
-  const std::string bpm = VXSettingsLocalized("bpm", "unit bpm (beats per minute)");
-  restHeartRateUnitLabel->setText(bpm);
-  maxHeartRateUnitLabel->setText(bpm);
-  maxLabel->setText(zoneCapitalized(VXSettingsLocalized("max")));
-  restLabel->setText(zoneCapitalized(VXSettingsLocalized("rest")));
-
-  heartRatesView->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
-      [weak](platform::ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-          self->toggleRestMaxHeartRatePicker();
-      }));
   VXSettingsServeTable(*table, sharedAs<VXSettingsHeartRateZoneViewController>());
 }
 
 void VXSettingsHeartRateZoneViewController::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
-  if (!VXHeartRateZonesValid(&customHeartRateZones))
-    return;
-  auto user = zoneEditorUser();
-  if (!user)
-    return;
-  user->setHeartRateZones(customHeartRateZones);
-  user->setMaxHeartRate(customMaxHeartRate);
-  user->setRestingHeartRate(customRestHeartRate);
-  if (auto saved = user->save(); !saved)
-    platform::logWarning("heart-rate zones not saved: " + saved.error().localizedDescription());
+  if (auto user = zoneEditorUser())
+    zoneModel.store(*user);
 }
 
 void VXSettingsHeartRateZoneViewController::back() {
@@ -287,48 +185,22 @@ void VXSettingsHeartRateZoneViewController::back() {
 // --- working values
 
 void VXSettingsHeartRateZoneViewController::loadHeartRateZonesForCurrentUser() {
-  if (auto user = zoneEditorUser()) {
-    customHeartRateZones = VXDisplayableHeartRateZones(*user);
-    customMaxHeartRate = VXDisplayableMaxHeartRate(*user);
-    customRestHeartRate = VXDisplayableRestingHeartRate(*user);
-  } else {
-    customHeartRateZones = {};
-    customMaxHeartRate.reset();
-    customRestHeartRate.reset();
-  }
+  zoneModel.load(zoneEditorUser().get());
   updateOverViewValues();
   if (auto table = tableView())
     table->reloadData();
 }
 
 void VXSettingsHeartRateZoneViewController::resetHeartRateZones() {
-  auto user = zoneEditorUser();
-  if (user) {
-    // Only the working values change; leaving with invalid borders keeps the stored ones.
-    const platform::Date now(platform::Clock::current().now());
-    const std::int32_t maximum =
-        VXAgeBasedMaxHeartRate(user->genderIsMale(), VXUserAgeInYears(user->birthday(), now));
-    customHeartRateZones =
-        VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(maximum, kZoneDefaultRestingRate);
-    customMaxHeartRate = maximum;
-    customRestHeartRate = kZoneDefaultRestingRate;
-  } else {
-    customHeartRateZones = {};
-  }
+  // Only the working values change; leaving with invalid borders keeps the stored ones.
+  zoneModel.reset(zoneEditorUser().get(), platform::Date(platform::Clock::current().now()));
   updateOverViewValues();
   if (auto table = tableView())
     table->reloadData();
 }
 
-void VXSettingsHeartRateZoneViewController::recalculateZones() {
-  customHeartRateZones = VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(
-      customMaxHeartRate.value_or(0), customRestHeartRate.value_or(0));
-  reloadZoneCells();
-}
-
 void VXSettingsHeartRateZoneViewController::updateOverViewValues() {
-  maxValueLabel->setText(std::to_string(customMaxHeartRate.value_or(0)));
-  restValueLabel->setText(std::to_string(customRestHeartRate.value_or(0)));
+  header->setRates(zoneModel.restHeartRate().value_or(0), zoneModel.maxHeartRate().value_or(0));
   if (view())
     view()->setNeedsLayout();
 }
@@ -337,35 +209,29 @@ void VXSettingsHeartRateZoneViewController::reloadZoneCells() {
   auto table = tableView();
   if (!table)
     return;
-  for (int zone = kZoneCount - 1; zone >= 0; --zone)
-    table->reloadSections({sectionForHeartRateZone(zone)},
+  for (int zone = VXHeartRateZoneModel::kZoneCount - 1; zone >= 0; --zone)
+    table->reloadSections({sections.sectionForZone(zone)},
                           platform::ui::TableViewRowAnimation::None);
 }
 
 void VXSettingsHeartRateZoneViewController::removeActiveInlinePicker() {
-  if (!inlinePickerVisible)
+  if (!sections.pickerOpen())
     return;
   if (auto table = tableView())
     table->scrollToRowAtIndexPath(IndexPath::forRow(0, 0),
                                   platform::ui::TableViewScrollPosition::Top, false);
-  if (restMaxPickerVisible)
-    restMaxPickerVisible = false;
-  else
-    inlinePickerIndexPath.reset();
-  inlinePickerVisible = false;
+  sections.closePicker();
 }
 
 void VXSettingsHeartRateZoneViewController::toggleRestMaxHeartRatePicker() {
-  if (restMaxPickerVisible) {
+  if (sections.restMaxPickerOpen()) {
     removeActiveInlinePicker();
     setTableTop(0, true);
   } else {
-    if (inlinePickerVisible)
-      removeActiveInlinePicker();
-    inlinePickerVisible = true;
-    restMaxPickerVisible = true;
+    removeActiveInlinePicker();
+    sections.openRestMaxPicker();
     resetHeartRateZoneInfo();
-    setTableTop(-restMaxOffset(), true);
+    setTableTop(-VXHeartRateZoneHeader::restMaxOffset(), true);
   }
   if (auto table = tableView())
     table->reloadData();
@@ -373,24 +239,12 @@ void VXSettingsHeartRateZoneViewController::toggleRestMaxHeartRatePicker() {
 
 void VXSettingsHeartRateZoneViewController::showHeartRateZoneInfo(int zone) {
   setTableTop(18, false);
-  heartRateZoneLabel->setText(heartRateZones.count(zone) ? heartRateZones[zone] : std::string());
-  heartRateZoneDescriptionLabel->setText(descriptionForHeartRateZone(zone));
-  auto overview = heartRatesView;
-  auto info = heartRateZoneInfoView;
-  View::animateWithDuration(0.3, [overview, info] {
-    overview->setAlpha(0);
-    info->setAlpha(1);
-  });
+  header->showZone(VXHeartRateZoneModel::name(zone), VXHeartRateZoneModel::description(zone));
 }
 
 void VXSettingsHeartRateZoneViewController::resetHeartRateZoneInfo() {
-  setTableTop(restMaxPickerVisible ? -restMaxOffset() : 0, false);
-  auto overview = heartRatesView;
-  auto info = heartRateZoneInfoView;
-  View::animateWithDuration(0.3, [overview, info] {
-    overview->setAlpha(1);
-    info->setAlpha(0);
-  });
+  setTableTop(sections.restMaxPickerOpen() ? -VXHeartRateZoneHeader::restMaxOffset() : 0, false);
+  header->showRates();
 }
 
 // --- per zone
@@ -414,118 +268,6 @@ Color VXSettingsHeartRateZoneViewController::colorForHeartRateZone(int zone) {
   }
 }
 
-std::string VXSettingsHeartRateZoneViewController::descriptionForHeartRateZone(int zone) {
-  static const char* const texts[] = {
-      "Do not train in this zone, unless you're a serious athlete. Here you can develop speed, "
-      "but be careful! You should only train in this zone for short intervals.",
-      "Use this zone to increase anaerobic threshold (AT). Training here will delay the point at "
-      "which your body cannot remove lactic acid from muscles.",
-      "If you want to increase your cardio capacity and pace, this zone is for you! Here you will "
-      "gain muscle strength and burn stored body fat.",
-      "If your aim is endurance, use the fat burning zone. You'll improve the supply of energy to "
-      "your muscles, strengthen your heart & burn stored body fat!",
-      "If you are a beginner or have not exercised in a while, use the easy zone. This zone will "
-      "increase your fitness levels and burn fat as well."};
-  if (zone < 0 || zone >= kZoneCount)
-    return {};
-  return VXSettingsLocalized(texts[zone]);
-}
-
-std::int32_t VXSettingsHeartRateZoneViewController::bpmValueForHeartRateZone(int zone) const {
-  const auto& z = customHeartRateZones;
-  switch (zone) {
-    case 0:
-      return z.zone45;
-    case 1:
-      return z.zone34;
-    case 2:
-      return z.zone23;
-    case 3:
-      return z.zone12;
-    case 4:
-      return z.zoneBegin;
-    default:
-      return 0;
-  }
-}
-
-std::string VXSettingsHeartRateZoneViewController::bpmStringForHeartRateZone(int zone) const {
-  return VXSettingsFormat("%@  %@", {std::to_string(bpmValueForHeartRateZone(zone)),
-                                     VXSettingsLocalized("bpm", "unit bpm (beats per minute)")});
-}
-
-void VXSettingsHeartRateZoneViewController::updateHeartRateValue(std::int32_t value, int zone) {
-  auto& z = customHeartRateZones;
-  switch (zone) {
-    case 0:
-      z.zone45 = value;
-      break;
-    case 1:
-      z.zone34 = value;
-      break;
-    case 2:
-      z.zone23 = value;
-      break;
-    case 3:
-      z.zone12 = value;
-      break;
-    case 4:
-      z.zoneBegin = value;
-      break;
-    default:
-      break;
-  }
-}
-
-std::array<std::int64_t, 2> VXSettingsHeartRateZoneViewController::minMaxValuesForHeartRateZone(
-    int zone) const {
-  const auto& z = customHeartRateZones;
-  switch (zone) {
-    case 0:
-      return {std::int64_t{z.zone34} + 1, std::int64_t{customMaxHeartRate.value_or(0)}};
-    case 1:
-      return {std::int64_t{z.zone23} + 1, std::int64_t{z.zone45}};
-    case 2:
-      return {std::int64_t{z.zone12} + 1, std::int64_t{z.zone34}};
-    case 3:
-      return {std::int64_t{z.zoneBegin} + 1, std::int64_t{z.zone23}};
-    case 4:
-      return {24, std::int64_t{z.zone12}};
-    default:
-      return {0, 0};
-  }
-}
-
-// --- section arithmetic
-
-int VXSettingsHeartRateZoneViewController::zoneForSection(int section) const {
-  const int r = restMaxPickerVisible ? 1 : 0;
-  const bool below = inlinePickerIndexPath && inlinePickerIndexPath->section < section;
-  return section - r - (below ? 1 : 0);
-}
-
-int VXSettingsHeartRateZoneViewController::sectionForHeartRateZone(int zone) const {
-  const int r = restMaxPickerVisible ? 1 : 0;
-  const bool below = inlinePickerIndexPath && inlinePickerIndexPath->section <= zone + r;
-  return zone + r + (below ? 1 : 0);
-}
-
-bool VXSettingsHeartRateZoneViewController::isRestMaxPickerSection(int section) const {
-  return restMaxPickerVisible && section == 0;
-}
-
-bool VXSettingsHeartRateZoneViewController::isRegularInlinePicker(int section) const {
-  return inlinePickerIndexPath && inlinePickerIndexPath->section == section;
-}
-
-bool VXSettingsHeartRateZoneViewController::isLastSection(int section) const {
-  return section == numberOfSections() - 1;
-}
-
-double VXSettingsHeartRateZoneViewController::restMaxOffset() {
-  return std::floor(static_cast<float>((kHeaderHeight - kInlineHeight) * 0.5f));
-}
-
 // --- table
 
 std::shared_ptr<platform::ui::TableViewCell>
@@ -536,7 +278,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
   std::weak_ptr<VXHeartRatePickerViewDelegate> delegate =
       std::static_pointer_cast<VXHeartRatePickerViewDelegate>(
           sharedAs<VXSettingsHeartRateZoneViewController>());
-  if (isRestMaxPickerSection(section)) {
+  if (sections.isRestMaxPicker(section)) {
     auto cell =
         std::dynamic_pointer_cast<VXHeartRatePickerCell>(table.dequeueReusableCellWithIdentifier(
             VXHeartRatePickerCell::cellIdentifier(), indexPath));
@@ -553,15 +295,15 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     picker->setMinimumGapBetweenAvgAndMax(15);
     picker->setMinValue(25);
     picker->setMaxValue(230);
-    picker->setCurrentMaxHeartRate(customMaxHeartRate.value_or(0));
-    picker->setCurrentAvgHeartRate(customRestHeartRate.value_or(0));
+    picker->setCurrentMaxHeartRate(zoneModel.maxHeartRate().value_or(0));
+    picker->setCurrentAvgHeartRate(zoneModel.restHeartRate().value_or(0));
     picker->selectCurrentValue();
     picker->setBackgroundColor(white);
     cell->setBackgroundColor(Color::rgba(0.859, 0.871, 0.882));
     cell->setClipsToBounds(true);
     return cell;
   }
-  if (isRegularInlinePicker(section)) {
+  if (sections.isBorderPicker(section)) {
     auto cell = std::dynamic_pointer_cast<VXBpmPickerCell>(
         table.dequeueReusableCellWithIdentifier(VXBpmPickerCell::cellIdentifier(), indexPath));
     if (!cell)
@@ -571,7 +313,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     cell->setClipsToBounds(true);
     auto picker = cell->typedPickerView();
     const int zone = section - 1;
-    const auto bounds = minMaxValuesForHeartRateZone(zone);
+    const auto bounds = zoneModel.borderRange(zone);
     actMinValue = bounds[0];
     actMaxValue = bounds[1];
     picker->setDelegate(delegate);
@@ -579,9 +321,9 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     picker->setStepSize(1);
     picker->setMinValue(static_cast<double>(actMinValue));
     picker->setMaxValue(static_cast<double>(std::max(actMinValue, actMaxValue)));
-    picker->setCurrentValue(bpmValueForHeartRateZone(zone));
+    picker->setCurrentValue(zoneModel.border(zone));
     if (auto wheels = picker->pickerView())
-      wheels->setAccessibilityLabel(heartRateZones.count(zone) ? heartRateZones[zone] : "");
+      wheels->setAccessibilityLabel(VXHeartRateZoneModel::name(zone));
     return cell;
   }
   auto cell = table.dequeueReusableCellWithIdentifier(kNormalCellIdentifier, indexPath);
@@ -594,7 +336,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     if (sub->tag() == 1)
       sub->removeFromSuperview();
   auto label = cell->textLabel();
-  if (isLastSection(section)) {
+  if (sections.isHint(section)) {
     label->setText(VXSettingsLocalized("Click on each zone to see the description."));
     setStyleSheetFont(*label, zoneSheet()->fontSubline());
     label->setNumberOfLines(0);
@@ -603,8 +345,8 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     label->setFrame(Rect(10, 25, frame.size.width, frame.size.height));
     return cell;
   }
-  const int zone = zoneForSection(section);
-  label->setText(heartRateZones.count(zone) ? heartRateZones[zone] : std::string());
+  const int zone = sections.zoneForSection(section);
+  label->setText(VXHeartRateZoneModel::name(zone));
   if (auto h2 = zoneSheet()->fontH2())
     label->setFont(h2->font());
   // The lighter zones (yellow, greens, light blue) take dark text.
@@ -624,11 +366,11 @@ std::optional<double> VXSettingsHeartRateZoneViewController::tableViewHeightForR
     TableView&,
     const IndexPath& indexPath) {
   const int section = indexPath.section;
-  if (isRestMaxPickerSection(section))
-    return 170 + restMaxOffset();
-  if (isRegularInlinePicker(section))
+  if (sections.isRestMaxPicker(section))
+    return 170 + VXHeartRateZoneHeader::restMaxOffset();
+  if (sections.isBorderPicker(section))
     return 170.0;
-  if (isLastSection(section))
+  if (sections.isHint(section))
     return 80.0;
   return 50.0;
 }
@@ -636,17 +378,15 @@ std::optional<double> VXSettingsHeartRateZoneViewController::tableViewHeightForR
 std::optional<double> VXSettingsHeartRateZoneViewController::tableViewHeightForFooterInSection(
     TableView&,
     int section) {
-  if (isRestMaxPickerSection(section) || isRegularInlinePicker(section) || isLastSection(section))
-    return 0.0;
-  return 1.0;
+  return sections.isZone(section) ? 1.0 : 0.0;
 }
 
 std::shared_ptr<View> VXSettingsHeartRateZoneViewController::tableViewViewForFooterInSection(
     TableView&,
     int section) {
-  if (isRestMaxPickerSection(section) || isRegularInlinePicker(section) || isLastSection(section))
+  if (!sections.isZone(section))
     return nullptr;
-  return footerViewForHeartRateZone(zoneForSection(section));
+  return footerViewForHeartRateZone(sections.zoneForSection(section));
 }
 
 std::shared_ptr<View> VXSettingsHeartRateZoneViewController::footerViewForHeartRateZone(int zone) {
@@ -661,8 +401,8 @@ std::shared_ptr<View> VXSettingsHeartRateZoneViewController::footerViewForHeartR
   badge->setTextAlignment(platform::ui::TextAlignment::Center);
   if (auto font = zoneSheet()->fontSubline())
     badge->setFont(font->font());
-  badge->setTextColor(zoneGreyDark());
-  badge->setText(bpmStringForHeartRateZone(zone));
+  badge->setTextColor(VXHeartRateZoneHeader::textColor());
+  badge->setText(zoneModel.borderText(zone));
   // 60 points wide unless a longer unit (German "S/min") needs more.
   const double width = std::max(60.0, std::ceil(badge->sizeThatFits({1e6, 25}).width) + 12);
   badge->setFrame(Rect(w - 10 - width, 0.5 - 12.5, width, 25));
@@ -674,15 +414,13 @@ void VXSettingsHeartRateZoneViewController::tableViewDidSelectRowAtIndexPath(
     TableView& table,
     const IndexPath& indexPath) {
   const int s = indexPath.section;
-  if (isRestMaxPickerSection(s) || isRegularInlinePicker(s) || isLastSection(s))
+  if (!sections.isZone(s))
     return;
-  const bool pickerAbove = inlinePickerIndexPath && inlinePickerIndexPath->section < s;
-  const int c = pickerAbove ? 1 : (restMaxPickerVisible ? 1 : 0);
-  const std::optional<int> closedPicker =
-      inlinePickerIndexPath ? std::optional<int>(inlinePickerIndexPath->section) : std::nullopt;
-  if (restMaxPickerVisible) {
+  const int zone = sections.zoneForSection(s);
+  const std::optional<int> closedPicker = sections.borderPickerSection();
+  if (sections.restMaxPickerOpen()) {
     toggleRestMaxHeartRatePicker();
-  } else if (inlinePickerVisible) {
+  } else if (sections.pickerOpen()) {
     removeActiveInlinePicker();
     table.reloadData();
   }
@@ -692,22 +430,17 @@ void VXSettingsHeartRateZoneViewController::tableViewDidSelectRowAtIndexPath(
     table.deselectRowAtIndexPath(indexPath, true);
     return;
   }
-  const int zone = s - c;
   showHeartRateZoneInfo(zone);
-  const auto bounds = minMaxValuesForHeartRateZone(zone);
-  if (bounds[1] - bounds[0] >= 1) {
+  if (zoneModel.borderMovable(zone)) {
     // Borders that leave no value between their neighbours get no picker.
-    inlinePickerVisible = true;
-    inlinePickerIndexPath = IndexPath::forRow(0, s + 1 - c);
+    sections.openBorderPicker(zone + 1);
     table.reloadData();
-    const int zoneSection = s - c;
-    const int sections = numberOfSections();
+    const int count = sections.count();
     const double screenHeight = view()->window() ? view()->window()->bounds().size.height : 568;
-    const bool nearEnd =
-        screenHeight >= 568 ? zoneSection >= sections - 3 : zoneSection >= sections - 4;
+    const bool nearEnd = screenHeight >= 568 ? zone >= count - 3 : zone >= count - 4;
     if (nearEnd) {
       table.setScrollEnabled(true);
-      table.scrollToRowAtIndexPath(*inlinePickerIndexPath,
+      table.scrollToRowAtIndexPath(*sections.borderPickerIndexPath(),
                                    platform::ui::TableViewScrollPosition::Middle, true);
       table.setScrollEnabled(false);
     }
@@ -721,24 +454,18 @@ void VXSettingsHeartRateZoneViewController::pickerViewDidChangeCurrentValue(VXBa
                                                                             double value,
                                                                             int component) {
   const auto bpm = static_cast<std::int32_t>(value);
-  if (restMaxPickerVisible) {
+  if (sections.restMaxPickerOpen()) {
     if (component == 0)
-      customRestHeartRate = bpm;
+      zoneModel.setRestHeartRate(bpm);
     else
-      customMaxHeartRate = bpm;
+      zoneModel.setMaxHeartRate(bpm);
     updateOverViewValues();
-    recalculateZones();
+    reloadZoneCells();
     return;
   }
-  if (!inlinePickerIndexPath)
+  const auto pickerSection = sections.borderPickerSection();
+  if (!pickerSection || !zoneModel.setBorder(*pickerSection - 1, bpm))
     return;
-  const int zone = inlinePickerIndexPath->section - 1;
-  const auto bounds = minMaxValuesForHeartRateZone(zone);
-  // Only values strictly between the neighbours keep the borders ascending.
-  if (bpm < bounds[0] || bpm >= bounds[1])
-    return;
-  updateHeartRateValue(bpm, zone);
   if (auto table = tableView())
-    table->reloadSections({inlinePickerIndexPath->section - 1},
-                          platform::ui::TableViewRowAnimation::None);
+    table->reloadSections({*pickerSection - 1}, platform::ui::TableViewRowAnimation::None);
 }

@@ -1,23 +1,19 @@
 #include "src/screens/settings/vx_settings_tarvo_view_controller.h"
 
-#include <algorithm>
-#include <limits>
 #include <mutex>
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
 #include "src/framework/helpers/url_helper.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/rules/cards/vx_upselling_cards.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/settings/vx_settings_casio_view_controller.h"
 #include "src/screens/settings/vx_settings_notifications.h"
+#include "src/screens/settings/vx_settings_smart_watch_view_controller.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
-#include "src/screens/settings/vx_settings_watch_view_controller.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/session/sensor/vx_sensor_notifications.h"
 #include "src/shell/vx_app_sections.h"
@@ -48,68 +44,6 @@ std::mutex& tarvoEnvironmentMutex() {
 VXSettingsTarvoEnvironment& tarvoEnvironmentStorage() {
   static VXSettingsTarvoEnvironment environment;
   return environment;
-}
-
-// Identifiers of the ten rows.
-enum TarvoRow : int {
-  kTarvoRowGeneral = 0,
-  kTarvoRowDuration = 1,
-  kTarvoRowDistance = 2,
-  kTarvoRowCurrentPace = 3,
-  kTarvoRowAveragePace = 4,
-  kTarvoRowAverageSpeed = 5,
-  kTarvoRowHeartRate = 6,
-  kTarvoRowCalories = 7,
-  kTarvoRowSummary = 8,
-  kTarvoRowDisplayAlwaysOn = 9,
-};
-
-const VXSettingsKey<std::uint64_t>* tarvoPositionKey(int identifier) {
-  switch (identifier) {
-    case kTarvoRowDuration:
-      return &settings::tarvoViewerDurationIndex;
-    case kTarvoRowDistance:
-      return &settings::tarvoViewerDistanceIndex;
-    case kTarvoRowCurrentPace:
-      return &settings::tarvoViewerCurrentPaceIndex;
-    case kTarvoRowAveragePace:
-      return &settings::tarvoViewerAveragePaceIndex;
-    case kTarvoRowAverageSpeed:
-      return &settings::tarvoViewerAverageSpeedIndex;
-    case kTarvoRowHeartRate:
-      return &settings::tarvoViewerHeartRateIndex;
-    case kTarvoRowCalories:
-      return &settings::tarvoViewerCaloriesIndex;
-    default:
-      return nullptr;
-  }
-}
-
-const VXSettingsKey<bool>* tarvoSwitchKey(int identifier) {
-  switch (identifier) {
-    case kTarvoRowGeneral:
-      return &settings::shouldConnectToTarvo;
-    case kTarvoRowDuration:
-      return &settings::tarvoViewerDurationEnabled;
-    case kTarvoRowDistance:
-      return &settings::tarvoViewerDistanceEnabled;
-    case kTarvoRowCurrentPace:
-      return &settings::tarvoViewerCurrentPaceEnabled;
-    case kTarvoRowAveragePace:
-      return &settings::tarvoViewerAveragePaceEnabled;
-    case kTarvoRowAverageSpeed:
-      return &settings::tarvoViewerAverageSpeedEnabled;
-    case kTarvoRowHeartRate:
-      return &settings::tarvoViewerHeartRateEnabled;
-    case kTarvoRowCalories:
-      return &settings::tarvoViewerCaloriesEnabled;
-    case kTarvoRowSummary:
-      return &settings::tarvoViewerSessionSummaryEnabled;
-    case kTarvoRowDisplayAlwaysOn:
-      return &settings::tarvoViewerDisplayAlwaysOn;
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace
@@ -147,13 +81,17 @@ void VXSettingsTarvoViewController::viewDidLoad() {
   setScreenName(std::string(kScreenName));
   setTableView(VXMakeSettingsTable(*view()));
   shouldShowTarvoSettings = false;
-  tarvoSearchInProgress = false;
-  heartrateCellVisible = false;
   setupRulez();
-  initialize();
-  initializeUI();
-  styleUI();
-  localizeUI();
+  auto table = tableView();
+  table->registerNibForCellReuseIdentifier("VXLabelSwitchCell", "VXLabelSwitchCell");
+  rows.setHeartRateShown(heartRateSensorConnected());
+  rows.load();
+  shouldShowTarvoSettings = VXSettingsTarvoConnectionPresenter::showsTrackerRows(connectionFacts());
+  table->setBounces(false);
+  table->setEditing(true);
+  table->setAllowsSelectionDuringEditing(false);
+  styleTableView();
+  updateNavigationBarTitle();
   updateTableFooterView();
   registerNotifications();
   VXSettingsServeTable(*tableView(), sharedAs<VXSettingsTarvoViewController>());
@@ -214,81 +152,8 @@ void VXSettingsTarvoViewController::setupRulez() {
   engine->disableRulesInRuleGroup(kScreenName);
 }
 
-void VXSettingsTarvoViewController::initialize() {
-  tableView()->registerNibForCellReuseIdentifier("VXLabelSwitchCell", "VXLabelSwitchCell");
-  heartrateCellVisible = heartRateSensorConnected();
-  auto row = [](int identifier) {
-    auto cell = VXSettingsCell::initWithType(3);
-    cell->identifier = identifier;
-    cell->switchEnabled = true;
-    return cell;
-  };
-  generalEnableCell = row(kTarvoRowGeneral);
-  viewerDurationCell = row(kTarvoRowDuration);
-  viewerDistanceCell = row(kTarvoRowDistance);
-  viewerCurrentPaceCell = row(kTarvoRowCurrentPace);
-  viewerAveragePaceCell = row(kTarvoRowAveragePace);
-  viewerAverageSpeedCell = row(kTarvoRowAverageSpeed);
-  viewerHeartRateCell = row(kTarvoRowHeartRate);
-  viewerCaloriesCell = row(kTarvoRowCalories);
-  otherSummaryCell = row(kTarvoRowSummary);
-  otherDisplayAlwaysOnCell = row(kTarvoRowDisplayAlwaysOn);
-
-  auto store = VXSettings::settings();
-  shouldShowTarvoSettings = computeShouldShowTarvoSettings();
-  std::vector<std::shared_ptr<VXSettingsCell>> fields;
-  for (const auto& cell :
-       {viewerDurationCell, viewerDistanceCell, viewerCurrentPaceCell, viewerAveragePaceCell,
-        viewerAverageSpeedCell, viewerHeartRateCell, viewerCaloriesCell})
-    sortCellIntoArray(cell, fields);
-  for (const auto& cell :
-       {generalEnableCell, viewerDurationCell, viewerDistanceCell, viewerCurrentPaceCell,
-        viewerAveragePaceCell, viewerAverageSpeedCell, viewerHeartRateCell, viewerCaloriesCell,
-        otherSummaryCell, otherDisplayAlwaysOnCell})
-    cell->switchOn = store->get(*tarvoSwitchKey(cell->identifier));
-  tableCells = {{generalEnableCell}, fields, {otherSummaryCell, otherDisplayAlwaysOnCell}};
-}
-
-void VXSettingsTarvoViewController::initializeUI() {
-  auto table = tableView();
-  table->setBounces(false);
-  table->setEditing(true);
-  table->setAllowsSelectionDuringEditing(false);
-  viewerDurationCell->imageName = "ic_values_duration";
-  viewerDistanceCell->imageName = "ic_values_distance";
-  viewerCurrentPaceCell->imageName = "ic_values_pace";
-  viewerAveragePaceCell->imageName = "ic_values_pace_avg";
-  viewerAverageSpeedCell->imageName = "ic_values_speed_avg";
-  viewerHeartRateCell->imageName = "ic_values_heartrate";
-  viewerCaloriesCell->imageName = "ic_values_calories";
-}
-
-void VXSettingsTarvoViewController::styleUI() {
-  styleTableView();
-}
-
-void VXSettingsTarvoViewController::localizeUI() {
-  updateNavigationBarTitle();
-  generalEnableCell->title = VXSettingsLocalized("Kestravon Tarvo enabled");
-  viewerDurationCell->title = VXSettingsLocalized("Duration");
-  viewerDistanceCell->title = VXSettingsLocalized("Distance");
-  viewerCurrentPaceCell->title = VXSettingsLocalized("Current Pace");
-  viewerAveragePaceCell->title = VXSettingsLocalized("Average Pace");
-  viewerAverageSpeedCell->title = VXSettingsLocalized("Average Speed");
-  viewerHeartRateCell->title = VXSettingsLocalized("Heart Rate");
-  viewerCaloriesCell->title = VXSettingsLocalized("Calories");
-  otherSummaryCell->title = VXSettingsLocalized("Activity Summary");
-  otherDisplayAlwaysOnCell->title = VXSettingsLocalized(
-      "Tarvo display ON during activity",
-      "Tarvo display ON during activity (Note: translation should not be much longer than the "
-      "english version, maximal 2-3 more characters)");
-}
-
 void VXSettingsTarvoViewController::updateNavigationBarTitle() {
-  const std::string title =
-      tarvoSearchInProgress
-          ? VXSettingsLocalized("Searching ...", "Searching ... -  used for device search")
-          : VXSettingsLocalized("Kestravon Tarvo");
+  const std::string title = connection.title();
   if (title != this->title())
     setTitle(title);
 }
@@ -381,114 +246,44 @@ bool VXSettingsTarvoViewController::trackerConnected() {
   return device && device->isConnected();
 }
 
-bool VXSettingsTarvoViewController::computeShouldShowTarvoSettings() const {
-  return VXSettings::settings()->get(settings::shouldConnectToTarvo) && userLoggedIn() &&
-         userOwnsTracker();
+VXSettingsTarvoConnectionPresenter::Facts VXSettingsTarvoViewController::connectionFacts() const {
+  VXSettingsTarvoConnectionPresenter::Facts facts;
+  facts.bluetoothLE = environment().isBTLESupported();
+  facts.connectSetting = VXSettings::settings()->get(settings::shouldConnectToTarvo);
+  facts.loggedIn = userLoggedIn();
+  facts.ownsTracker = userOwnsTracker();
+  facts.connected = trackerConnected();
+  return facts;
 }
 
 void VXSettingsTarvoViewController::updateGeneralSwitchState() {
-  if (environment().isBTLESupported()) {
-    generalEnableCell->switchOn = VXSettings::settings()->get(settings::shouldConnectToTarvo);
-    generalEnableCell->switchEnabled = true;
-    shouldShowTarvoSettings = computeShouldShowTarvoSettings();
-  } else {
-    generalEnableCell->switchOn = false;
-    generalEnableCell->switchEnabled = false;
-    shouldShowTarvoSettings = false;
-  }
+  const auto state = connection.present(connectionFacts());
+  auto general = rows.general();
+  general->switchOn = state.switchOn;
+  general->switchEnabled = state.switchEnabled;
+  shouldShowTarvoSettings = state.showsTrackerRows;
   // The row count and the inserts and deletes all follow this one flag.
-  heartrateCellVisible = heartRateSensorConnected();
+  rows.setHeartRateShown(heartRateSensorConnected());
   if (auto table = tableView())
     table->reloadData();
-  postConnectionLabel();
-  if ((userLoggedIn() && trackerConnected()) || (userLoggedIn() && userOwnsTracker()))
-    removeUpsellingView();
-  else
-    addUpsellingView();
-}
-
-void VXSettingsTarvoViewController::postConnectionLabel() {
-  const bool connected = trackerConnected();
-  const bool on = generalEnableCell->switchOn;
-  const char* label = nullptr;
-  if (on)
-    label = connected ? "Tarvo Connected" : "Connection Activated";
-  else if (!connected) {
-    label = tarvoWasConnected ? "Tarvo Disconnected" : "Connection Deactivated";
-    tarvoWasConnected = false;
-  }
-  if (label)
+  if (state.connectionLabel)
     notifications::postNotificationName(kNotifySettingsTarvoViewModeConnectionToggleChanged,
-                                        platform::Value(std::string(label)));
+                                        platform::Value(*state.connectionLabel));
+  if (state.showsCard)
+    addUpsellingView();
+  else
+    upsellingCard.hide();
 }
 
 // --- the promotion card
 
-double VXSettingsTarvoViewController::upsellingHeightForSizeClass(int sizeClass) {
-  switch (sizeClass) {
-    case 0:
-      return 290;
-    case 1:
-      return 362;
-    case 2:
-      return 424;
-    default:
-      return 468;
-  }
-}
-
-double VXSettingsTarvoViewController::upsellingHeight() const {
-  return upsellingHeightForSizeClass(environment().deviceSizeClass());
-}
-
 void VXSettingsTarvoViewController::addUpsellingView() {
-  if (!upsellingViewController) {
-    auto card = VXSettingsTarvoUpsellingViewController::newInstance();
-    if (!card) {
-      platform::logInfo("The tracker card is not available");
-      return;
-    }
-    std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
-    card->setButtonAction([weak] {
-      if (auto self = weak.lock())
-        self->openShop();
-    });
-    upsellingViewController = card;
-  }
-  if (upsellingAttached_)
-    return;
-  auto cardView = upsellingViewController->view();
-  cardView->setTranslatesAutoresizingMaskIntoConstraints(false);
-  // The card laid itself out on its own before; it must forget its frame pins first.
-  cardView->setNeedsLayout();
-  cardView->layoutIfNeeded();
-  addChildViewController(upsellingViewController);
-  view()->addSubview(cardView);
-  upsellingViewController->didMoveToParentViewController(this);
-  upsellingConstraints_.clear();
-  upsellingConstraints_.push_back(platform::ui::LayoutConstraint::constraintWithItem(
-      cardView.get(), platform::ui::LayoutAttribute::Bottom, platform::ui::LayoutRelation::Equal,
-      view().get(), platform::ui::LayoutAttribute::Bottom, 1, 0));
-  if (auto horizontal = platform::ui::LayoutConstraint::constraintsWithVisualFormat(
-          "H:|[upsellingView]|", 0, {}, {{"upsellingView", cardView}}))
-    for (const auto& c : *horizontal)
-      upsellingConstraints_.push_back(c);
-  upsellingConstraints_.push_back(platform::ui::LayoutConstraint::constraintWithItem(
-      cardView.get(), platform::ui::LayoutAttribute::Height, platform::ui::LayoutRelation::Equal,
-      nullptr, platform::ui::LayoutAttribute::NotAnAttribute, 1, upsellingHeight()));
-  platform::ui::addConstraints(*view(), upsellingConstraints_);
-  upsellingAttached_ = true;
-}
-
-void VXSettingsTarvoViewController::removeUpsellingView() {
-  if (!upsellingViewController || !upsellingAttached_)
-    return;
-  upsellingViewController->willMoveToParentViewController(nullptr);
-  platform::ui::removeConstraints(*view(), upsellingConstraints_);
-  upsellingConstraints_.clear();
-  upsellingViewController->view()->removeFromSuperview();
-  upsellingViewController->removeFromParentViewController();
-  upsellingAttached_ = false;
+  std::weak_ptr<VXSettingsTarvoViewController> weak = sharedAs<VXSettingsTarvoViewController>();
+  upsellingCard.show(
+      *this, VXSettingsTarvoCard::heightForSizeClass(environment().deviceSizeClass()), [weak] {
+        if (auto self = weak.lock())
+          self->openShop();
+      });
 }
 
 void VXSettingsTarvoViewController::openShop() {
@@ -514,11 +309,11 @@ void VXSettingsTarvoViewController::switchValueChanged(const platform::ui::View&
   auto shown = VXSettingsIndexPathOfControl(*table, control);
   if (!shown)
     return;
-  auto model = VXSettingsRowAt(tableCells, adjustedIndexPathForIndexPath(*shown));
+  auto model = rows.shownRow(*shown);
   if (!model)
     return;
   model->switchOn = !model->switchOn;
-  if (model->identifier != kTarvoRowGeneral) {
+  if (model->identifier != VXSettingsTarvoRows::kGeneral) {
     saveSwitchChanges();
     return;
   }
@@ -538,7 +333,7 @@ void VXSettingsTarvoViewController::switchValueChanged(const platform::ui::View&
     loginAlert_->show();
   } else {
     store->set(settings::shouldConnectToTarvo, false);
-    tarvoWasConnected = true;
+    connection.userSwitchedOff();
     if (auto viewer = VXTarvoViewerModule::sharedModule())
       viewer->stopService();
     updateGeneralSwitchState();
@@ -556,7 +351,7 @@ void VXSettingsTarvoViewController::alertViewDidDismissWithButtonIndex(
     else
       platform::logInfo("The login section is not available");
     // The switch shows the stored state again when the screen comes back.
-    generalEnableCell->switchOn = VXSettings::settings()->get(settings::shouldConnectToTarvo);
+    rows.general()->switchOn = VXSettings::settings()->get(settings::shouldConnectToTarvo);
     if (auto table = tableView())
       table->reloadData();
     return;
@@ -565,14 +360,7 @@ void VXSettingsTarvoViewController::alertViewDidDismissWithButtonIndex(
 }
 
 void VXSettingsTarvoViewController::saveSwitchChanges() {
-  auto store = VXSettings::settings();
-  store->disableAutosaveSettings();
-  for (const auto& cell : {viewerDurationCell, viewerDistanceCell, viewerCurrentPaceCell,
-                           viewerAveragePaceCell, viewerAverageSpeedCell, viewerHeartRateCell,
-                           viewerCaloriesCell, otherSummaryCell, otherDisplayAlwaysOnCell})
-    store->set(*tarvoSwitchKey(cell->identifier), cell->switchOn);
-  store->enableAutosaveSettings();
-  store->save();
+  rows.saveSwitches();
   if (auto viewer = VXTarvoViewerModule::sharedModule())
     viewer->sendViewerModeConfiguration(nullptr);
   notifications::postNotificationName(kNotifySettingsTarvoViewModeTogglesChanged,
@@ -580,51 +368,9 @@ void VXSettingsTarvoViewController::saveSwitchChanges() {
 }
 
 void VXSettingsTarvoViewController::saveViewerIndexOrder() {
-  auto store = VXSettings::settings();
-  store->disableAutosaveSettings();
-  const auto& fields = tableCells[1];
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (auto key = tarvoPositionKey(fields[i]->identifier))
-      store->set(*key, static_cast<std::uint64_t>(i));
-  store->enableAutosaveSettings();
-  store->save();
+  rows.saveOrder();
   if (auto viewer = VXTarvoViewerModule::sharedModule())
     viewer->sendViewerModeConfiguration(nullptr);
-}
-
-std::uint64_t VXSettingsTarvoViewController::settingsIndexOfCell(const VXSettingsCell& cell) {
-  auto key = tarvoPositionKey(cell.identifier);
-  return key ? VXSettings::settings()->get(*key) : 0;
-}
-
-void VXSettingsTarvoViewController::sortCellIntoArray(
-    const std::shared_ptr<VXSettingsCell>& cell,
-    std::vector<std::shared_ptr<VXSettingsCell>>& array) {
-  const std::uint64_t position = settingsIndexOfCell(*cell);
-  auto at = std::find_if(array.begin(), array.end(), [&](const auto& other) {
-    return settingsIndexOfCell(*other) >= position;
-  });
-  array.insert(at, cell);
-}
-
-int VXSettingsTarvoViewController::heartRateArrayIndex() const {
-  if (tableCells.size() < 2)
-    return -1;
-  const auto& fields = tableCells[1];
-  auto it = std::find(fields.begin(), fields.end(), viewerHeartRateCell);
-  return it == fields.end() ? -1 : static_cast<int>(it - fields.begin());
-}
-
-int VXSettingsTarvoViewController::shownFieldRowCount() const {
-  const int count = VXSettingsRowCount(tableCells, 1);
-  return heartrateCellVisible ? count : std::max(0, count - 1);
-}
-
-IndexPath VXSettingsTarvoViewController::adjustedIndexPathForIndexPath(const IndexPath& p) const {
-  const int hidden = heartRateArrayIndex();
-  if (p.section == 1 && !heartrateCellVisible && hidden >= 0 && p.row >= hidden)
-    return IndexPath::forRow(p.row + 1, p.section);
-  return p;
 }
 
 IndexPath
@@ -632,28 +378,16 @@ VXSettingsTarvoViewController::tableViewTargetIndexPathForMoveFromRowAtIndexPath
     TableView&,
     const IndexPath&,
     const IndexPath& proposed) {
-  if (proposed.section < 1)
-    return IndexPath::forRow(0, 1);
-  if (proposed.section > 1)
-    return IndexPath::forRow(std::max(0, shownFieldRowCount() - 1), 1);
-  return proposed;
+  return rows.moveTarget(proposed);
 }
 
 void VXSettingsTarvoViewController::tableViewMoveRowAtIndexPathToIndexPath(TableView&,
                                                                            const IndexPath& from,
                                                                            const IndexPath& to) {
-  const IndexPath source = adjustedIndexPathForIndexPath(from);
-  const IndexPath destination = adjustedIndexPathForIndexPath(to);
-  if (tableCells.size() < 2 || source.section != 1 || destination.section != 1)
+  if (!rows.move(from, to))
     return;
-  auto& fields = tableCells[1];
-  const auto count = static_cast<int>(fields.size());
-  if (source.row < 0 || source.row >= count || destination.row < 0 || destination.row >= count)
-    return;
-  auto moved = fields[static_cast<size_t>(source.row)];
-  fields.erase(fields.begin() + source.row);
-  fields.insert(fields.begin() + destination.row, moved);
-  saveViewerIndexOrder();
+  if (auto viewer = VXTarvoViewerModule::sharedModule())
+    viewer->sendViewerModeConfiguration(nullptr);
   notifications::postNotificationName(kNotifySettingsTarvoViewModeOrderChanged);
 }
 
@@ -664,17 +398,17 @@ void VXSettingsTarvoViewController::notifiedSensorStatusChangedForSensor(std::ui
   if (!shouldShowTarvoSettings || sensorType != VXSensorTypeHeartRate)
     return;
   auto table = tableView();
-  const int index = heartRateArrayIndex();
+  const int index = rows.heartRateIndex();
   // Only a table that shows the field rows takes an insert or delete.
   const bool fieldsShown = table && table->numberOfSections() == 3 && index >= 0;
   const bool connected = status == VXSensorStatusConnected;
-  if (connected && !heartrateCellVisible) {
-    heartrateCellVisible = true;
+  if (connected && !rows.heartRateShown()) {
+    rows.setHeartRateShown(true);
     if (fieldsShown && !table->insertRowsAtIndexPaths({IndexPath::forRow(index, 1)},
                                                       platform::ui::TableViewRowAnimation::Fade))
       table->reloadData();
-  } else if (!connected && heartrateCellVisible) {
-    heartrateCellVisible = false;
+  } else if (!connected && rows.heartRateShown()) {
+    rows.setHeartRateShown(false);
     if (fieldsShown && !table->deleteRowsAtIndexPaths({IndexPath::forRow(index, 1)},
                                                       platform::ui::TableViewRowAnimation::Fade))
       table->reloadData();
@@ -683,7 +417,7 @@ void VXSettingsTarvoViewController::notifiedSensorStatusChangedForSensor(std::ui
 }
 
 void VXSettingsTarvoViewController::notifiedTarvoViewerModuleFoundTarvoWithState() {
-  tarvoSearchInProgress = false;
+  connection.searchEnded();
   updateNavigationBarTitle();
   updateGeneralSwitchState();
 }
@@ -696,7 +430,7 @@ void VXSettingsTarvoViewController::notifiedTarvoViewerModuleDeviceConnectionSta
 }
 
 void VXSettingsTarvoViewController::notifiedVXTarvoViewerModuleTarvoSearchWillStart() {
-  tarvoSearchInProgress = true;
+  connection.searchStarted();
   updateNavigationBarTitle();
   updateGeneralSwitchState();
 }
@@ -708,9 +442,7 @@ int VXSettingsTarvoViewController::numberOfSectionsInTableView(TableView&) {
 }
 
 int VXSettingsTarvoViewController::tableViewNumberOfRowsInSection(TableView&, int section) {
-  if (section == 1)
-    return shownFieldRowCount();
-  return VXSettingsRowCount(tableCells, section);
+  return rows.shownRowCount(section);
 }
 
 std::shared_ptr<platform::ui::TableViewCell>
@@ -719,7 +451,7 @@ VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
   auto cell = VXSettingsSwitchCell(table, indexPath);
   if (!cell)
     return std::make_shared<platform::ui::TableViewCell>();
-  auto model = VXSettingsRowAt(tableCells, adjustedIndexPathForIndexPath(indexPath));
+  auto model = rows.shownRow(indexPath);
   if (!model)
     return cell;
   cell->updateWithModel(*model);
@@ -727,8 +459,8 @@ VXSettingsTarvoViewController::tableViewCellForRowAtIndexPath(TableView& table,
   if (toggle)
     VXSettingsOnValueChanged(*toggle, sharedAs<VXSettingsTarvoViewController>(),
                              &VXSettingsTarvoViewController::switchValueChanged);
-  if (model == generalEnableCell) {
-    if (tarvoSearchInProgress)
+  if (model == rows.general()) {
+    if (connection.searching())
       cell->startLoadingIndicatorAnimation();
     else
       cell->stopLoadingIndicatorAnimation();

@@ -11,12 +11,10 @@
 #include "platform/foundation/object.h"
 #include "platform/ui/controls/alert_view.h"
 #include "src/screens/settings/vx_settings_common.h"
+#include "src/screens/settings/vx_settings_tarvo_card.h"
+#include "src/screens/settings/vx_settings_tarvo_connection_presenter.h"
+#include "src/screens/settings/vx_settings_tarvo_rows.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
-
-class VXSettingsTarvoUpsellingViewController;
-namespace platform::ui {
-class LayoutConstraint;
-}
 
 // What the tracker screen asks of the phone and the shop; tests replace it.
 struct VXSettingsTarvoEnvironment {
@@ -46,22 +44,11 @@ class VXSettingsTarvoViewController : public VXKestravonBaseViewController,
 
   ~VXSettingsTarvoViewController() override;
 
-  VXSettingsSections tableCells;
-  std::shared_ptr<VXSettingsCell> generalEnableCell;
-  std::shared_ptr<VXSettingsCell> viewerDurationCell;
-  std::shared_ptr<VXSettingsCell> viewerDistanceCell;
-  std::shared_ptr<VXSettingsCell> viewerCurrentPaceCell;
-  std::shared_ptr<VXSettingsCell> viewerAveragePaceCell;
-  std::shared_ptr<VXSettingsCell> viewerAverageSpeedCell;
-  std::shared_ptr<VXSettingsCell> viewerHeartRateCell;
-  std::shared_ptr<VXSettingsCell> viewerCaloriesCell;
-  std::shared_ptr<VXSettingsCell> otherSummaryCell;
-  std::shared_ptr<VXSettingsCell> otherDisplayAlwaysOnCell;
-  std::shared_ptr<VXSettingsTarvoUpsellingViewController> upsellingViewController;
+  VXSettingsTarvoRows rows;
+  VXSettingsTarvoConnectionPresenter connection;
+  VXSettingsTarvoCard upsellingCard;
+  // The tracker's rows follow the connection's last state.
   bool shouldShowTarvoSettings = false;
-  bool tarvoSearchInProgress = false;
-  bool heartrateCellVisible = false;
-  bool tarvoWasConnected = false;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -72,24 +59,12 @@ class VXSettingsTarvoViewController : public VXKestravonBaseViewController,
   void updateGeneralSwitchState();
   void updateTableFooterView();
   void switchValueChanged(const platform::ui::View& control);
+  // Stores the rows' switches or order and sends them to the tracker.
   void saveSwitchChanges();
   void saveViewerIndexOrder();
+  // Shows the card at the height the device's size asks for.
   void addUpsellingView();
-  void removeUpsellingView();
   void openShop();
-  // The card's height for a device size class.
-  static double upsellingHeightForSizeClass(int sizeClass);
-  double upsellingHeight() const;
-
-  // The field rows' order: the position setting of a row (0 for rows without one), and the
-  // insertion that keeps the array sorted (a later row goes before equal positions).
-  static std::uint64_t settingsIndexOfCell(const VXSettingsCell& cell);
-  static void sortCellIntoArray(const std::shared_ptr<VXSettingsCell>& cell,
-                                std::vector<std::shared_ptr<VXSettingsCell>>& array);
-  // The array row behind a shown row: past the hidden heart-rate row, one further.
-  platform::ui::IndexPath adjustedIndexPathForIndexPath(const platform::ui::IndexPath& p) const;
-  int heartRateArrayIndex() const;
-  int shownFieldRowCount() const;
 
   // Notification handlers (main thread).
   void notifiedSensorStatusChangedForSensor(std::uint64_t sensorType, std::uint64_t sensorStatus);
@@ -143,22 +118,14 @@ class VXSettingsTarvoViewController : public VXKestravonBaseViewController,
 
  private:
   void setupRulez();
-  void initialize();
-  void initializeUI();
-  void styleUI();
-  void localizeUI();
   void registerNotifications();
-  bool computeShouldShowTarvoSettings() const;
+  VXSettingsTarvoConnectionPresenter::Facts connectionFacts() const;
   static bool heartRateSensorConnected();
   static bool userLoggedIn();
   static bool userOwnsTracker();
   static bool trackerConnected();
-  void postConnectionLabel();
-  void onMain(std::function<void(VXSettingsTarvoViewController&)> work);
 
   std::vector<platform::ObserverToken> observers_;
-  std::vector<std::shared_ptr<platform::ui::LayoutConstraint>> upsellingConstraints_;
-  bool upsellingAttached_ = false;
   std::shared_ptr<platform::ui::AlertView> loginAlert_;
 };
 

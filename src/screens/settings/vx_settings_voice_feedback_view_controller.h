@@ -3,12 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/value.h"
 #include "platform/graphics/font.h"
 #include "src/screens/settings/vx_settings_common.h"
+#include "src/screens/settings/vx_settings_voice_intervals.h"
+#include "src/screens/settings/vx_settings_voice_rows.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_multi_value_picker_view.h"
 
@@ -23,53 +23,17 @@ class VXSettingsVoiceFeedbackViewController : public VXKestravonBaseViewControll
  public:
   static constexpr const char* kSceneName = "VXSettingsVoiceFeedbackViewController";
   static constexpr double kPickerRowHeight = 162;
-  static constexpr int kDistanceTag = 4;
-  static constexpr int kTimeTag = 5;
   std::string className() const override { return "VXSettingsVoiceFeedbackViewController"; }
   ~VXSettingsVoiceFeedbackViewController() override;
 
-  // Rows.
-  std::shared_ptr<VXSettingsCell> generalEnableCell;
-  std::shared_ptr<VXSettingsCell> generalVolumeCell;
-  std::shared_ptr<VXSettingsCell> generalLanguageCell;
-  std::shared_ptr<VXSettingsCell> generalPlayVoiceCell;
-  std::shared_ptr<VXSettingsCell> intervalDistanceCell;
-  std::shared_ptr<VXSettingsCell> intervalTimeCell;
-  std::shared_ptr<VXSettingsCell> intervalSoundCell;
-  std::shared_ptr<VXSettingsCell> sayDistanceCell;
-  std::shared_ptr<VXSettingsCell> sayDurationCell;
-  std::shared_ptr<VXSettingsCell> sayPaceCell;
-  std::shared_ptr<VXSettingsCell> saySpeedCell;
-  std::shared_ptr<VXSettingsCell> sayCurHeartRateCell;
-  std::shared_ptr<VXSettingsCell> sayCaloriesCell;
-  std::shared_ptr<VXSettingsCell> otherHeartRateZoneCell;
-  std::shared_ptr<VXSettingsCell> otherWorkoutCell;
-  std::shared_ptr<VXSettingsCell> otherSummaryCell;
-  std::shared_ptr<VXSettingsCell> otherSystemEventsCell;
-  std::shared_ptr<VXSettingsCell> otherShortFeedbackCell;
-  std::shared_ptr<VXSettingsCell> pauseMusicCell;
-
-  VXSettingsSections tableCells;
-  std::optional<platform::ui::IndexPath> pickerIndexPath;
-  int showPickerTag = -1;
-  // Entry 0 is the text "-" (off), the others numbers.
-  std::vector<platform::Value> distancePickerData;
-  std::vector<platform::Value> timePickerData;
-  int selectedDistancePickerRow = 0;
-  int selectedTimePickerRow = 0;
+  VXSettingsVoiceRows rows;
+  VXSettingsVoiceIntervals intervals;
 
   void viewDidLoad() override;
 
-  static int rowForValue(float value, const std::vector<platform::Value>& pickerArray);
-  bool hasInlinePicker() const { return pickerIndexPath.has_value(); }
-  bool hasPickerAtIndexPath(const platform::ui::IndexPath& indexPath) const;
-  void insertPickerInSection(int section, int index);
-  void removePickerFromSection(int section, int index);
-  // The sample sentence of a row; posted on the next turn of the main queue.
-  std::string samplePhraseForCell(const VXSettingsCell& cell) const;
+  // The row's sample sentence, posted on the next turn of the main queue.
   void playSoundForCell(const std::shared_ptr<VXSettingsCell>& cell);
   void switchValueChanged(const platform::ui::View& control);
-  void saveSwitchChanges();
   void currentVoiceChanged(const platform::Notification& notification);
   void back();
 
@@ -106,15 +70,9 @@ class VXSettingsVoiceFeedbackViewController : public VXKestravonBaseViewControll
   void pickerViewDidSelectRow(platform::ui::PickerView& picker, int row, int component) override;
 
  private:
-  void initialize();
-  void initializeUI();
-  void styleUI();
-  void localizeUI();
   void togglePickerForRow(const platform::ui::IndexPath& indexPath, int identifier);
   void scrollPickerIntoViewIfNeeded();
-  const std::vector<platform::Value>* pickerDataForTag(int tag) const;
-  std::string unitName() const;
-  std::string pickerTitle(int tag, int row) const;
+  void showCurrentVoiceName();
 
   std::optional<platform::graphics::Font> pickerFont_;
   platform::ObserverToken voiceObserver_;

@@ -61,9 +61,9 @@ class HeartRateSettingsTest : public SettingsScreenTest {
   }
   // Turns the zone-border picker that is open to the value.
   void turnBorderPicker(Zone& screen, int value) {
-    ASSERT_TRUE(screen.inlinePickerIndexPath);
+    ASSERT_TRUE(screen.sections.borderPickerSection());
     auto cell =
-        cellAt<VXBpmPickerCell>(*screen.tableView(), screen.inlinePickerIndexPath->section, 0);
+        cellAt<VXBpmPickerCell>(*screen.tableView(), *screen.sections.borderPickerSection(), 0);
     ASSERT_TRUE(cell);
     auto picker = cell->typedPickerView();
     picker->pickerViewDidSelectRow(*picker->pickerView(),
@@ -96,46 +96,134 @@ TEST(HeartRateZoneSections, ZonesAndSectionsMapBothWaysWithEitherPickerOpen) {
       {false, 5, {0, 1, 2, 3, 4}},  // picker below "Easy"
   };
   for (const auto& c : cases) {
-    Zone screen;
-    screen.restMaxPickerVisible = c.restMax;
-    screen.inlinePickerVisible = c.restMax || c.picker;
+    VXHeartRateZoneSections sections;
+    if (c.restMax)
+      sections.openRestMaxPicker();
     if (c.picker)
-      screen.inlinePickerIndexPath = IndexPath::forRow(0, *c.picker);
-    EXPECT_EQ(screen.numberOfSections(), screen.inlinePickerVisible ? 7 : 6);
-    for (int zone = 0; zone < Zone::kZoneCount; ++zone) {
-      const int section = screen.sectionForHeartRateZone(zone);
+      sections.openBorderPicker(*c.picker);
+    EXPECT_EQ(sections.pickerOpen(), c.restMax || c.picker);
+    EXPECT_EQ(sections.count(), sections.pickerOpen() ? 7 : 6);
+    for (int zone = 0; zone < VXHeartRateZoneModel::kZoneCount; ++zone) {
+      const int section = sections.sectionForZone(zone);
       EXPECT_EQ(section, c.sectionOfZone[static_cast<size_t>(zone)]) << "zone " << zone;
-      EXPECT_EQ(screen.zoneForSection(section), zone);
-      EXPECT_FALSE(screen.isRestMaxPickerSection(section));
-      EXPECT_FALSE(screen.isRegularInlinePicker(section));
-      EXPECT_FALSE(screen.isLastSection(section));
+      EXPECT_EQ(sections.zoneForSection(section), zone);
+      EXPECT_TRUE(sections.isZone(section));
+      EXPECT_FALSE(sections.isRestMaxPicker(section));
+      EXPECT_FALSE(sections.isBorderPicker(section));
+      EXPECT_FALSE(sections.isHint(section));
     }
-    EXPECT_TRUE(screen.isLastSection(screen.numberOfSections() - 1));
-    EXPECT_EQ(screen.isRestMaxPickerSection(0), c.restMax);
+    EXPECT_TRUE(sections.isHint(sections.count() - 1));
+    EXPECT_FALSE(sections.isZone(sections.count() - 1));
+    EXPECT_EQ(sections.isRestMaxPicker(0), c.restMax);
     if (c.picker) {
-      EXPECT_TRUE(screen.isRegularInlinePicker(*c.picker));
+      EXPECT_TRUE(sections.isBorderPicker(*c.picker));
+      EXPECT_EQ(sections.borderPickerIndexPath(), IndexPath::forRow(0, *c.picker));
     }
+    sections.closePicker();
+    EXPECT_FALSE(sections.pickerOpen());
+    EXPECT_EQ(sections.sectionForZone(4), 4);
   }
 }
 
-TEST(HeartRateZoneSections, ZoneTableGivesColoursBordersAndNothingOutsideIt) {
-  Zone screen;
-  screen.customHeartRateZones = {100, 110, 120, 130, 140, 190};
-  screen.customMaxHeartRate = 190;
+TEST(HeartRateZoneSections, OpeningOnePickerClosesTheOther) {
+  VXHeartRateZoneSections sections;
+  sections.openBorderPicker(3);
+  sections.openRestMaxPicker();
+  EXPECT_FALSE(sections.borderPickerSection());
+  EXPECT_EQ(sections.sectionForZone(0), 1);
+  sections.openBorderPicker(2);
+  EXPECT_FALSE(sections.restMaxPickerOpen());
+  EXPECT_EQ(sections.sectionForZone(0), 0);
+  EXPECT_EQ(sections.sectionForZone(1), 1);
+  EXPECT_EQ(sections.sectionForZone(2), 3);
+}
+
+// --- the zone model
+
+TEST(HeartRateZoneModel, ZoneTableGivesBordersRangesAndNothingOutsideIt) {
+  VXHeartRateZoneModel model;
+  model.setMaxHeartRate(190);
+  model.setZones({100, 110, 120, 130, 140, 190});
   const std::vector<std::pair<std::int32_t, std::array<std::int64_t, 2>>> expected = {
       {140, {131, 190}}, {130, {121, 140}}, {120, {111, 130}}, {110, {101, 120}}, {100, {24, 110}}};
   for (int zone = 0; zone < 5; ++zone) {
-    EXPECT_EQ(screen.bpmValueForHeartRateZone(zone), expected[zone].first);
-    EXPECT_EQ(screen.minMaxValuesForHeartRateZone(zone), expected[zone].second);
-    EXPECT_FALSE(screen.descriptionForHeartRateZone(zone).empty());
+    EXPECT_EQ(model.border(zone), expected[zone].first);
+    EXPECT_EQ(model.borderRange(zone), expected[zone].second);
+    EXPECT_TRUE(model.borderMovable(zone));
+    EXPECT_FALSE(VXHeartRateZoneModel::name(zone).empty());
+    EXPECT_FALSE(VXHeartRateZoneModel::description(zone).empty());
   }
   for (int zone : {-1, 5, 9}) {
-    EXPECT_EQ(screen.bpmValueForHeartRateZone(zone), 0);
-    EXPECT_TRUE(screen.descriptionForHeartRateZone(zone).empty());
-    screen.updateHeartRateValue(77, zone);
-    EXPECT_EQ(borders(screen.customHeartRateZones),
-              (std::vector<std::int32_t>{100, 110, 120, 130, 140, 190}));
+    EXPECT_EQ(model.border(zone), 0);
+    EXPECT_FALSE(model.borderMovable(zone));
+    EXPECT_TRUE(VXHeartRateZoneModel::name(zone).empty());
+    EXPECT_TRUE(VXHeartRateZoneModel::description(zone).empty());
+    EXPECT_FALSE(model.setBorder(zone, 77));
+    EXPECT_EQ(borders(model.zones()), (std::vector<std::int32_t>{100, 110, 120, 130, 140, 190}));
   }
+}
+
+// A border moves only strictly between its neighbours, so the borders keep ascending.
+TEST(HeartRateZoneModel, ABorderMovesOnlyWithinItsNeighbours) {
+  struct Case {
+    int zone;
+    std::int32_t bpm;
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {0, 131, true}, {0, 189, true}, {0, 130, false}, {0, 190, false},
+      {2, 111, true}, {2, 129, true}, {2, 110, false}, {2, 130, false},
+      {4, 24, true},  {4, 109, true}, {4, 23, false},  {4, 110, false},
+  };
+  for (const auto& c : cases) {
+    VXHeartRateZoneModel model;
+    model.setMaxHeartRate(190);
+    model.setZones({100, 110, 120, 130, 140, 190});
+    const std::int32_t before = model.border(c.zone);
+    EXPECT_EQ(model.setBorder(c.zone, c.bpm), c.moves) << c.zone << " to " << c.bpm;
+    EXPECT_EQ(model.border(c.zone), c.moves ? c.bpm : before);
+    EXPECT_TRUE(VXHeartRateZonesValid(&model.zones()));
+  }
+}
+
+TEST(HeartRateZoneModel, RestAndMaxRecomputeTheBordersAndNoUserGivesZeros) {
+  VXHeartRateZoneModel model;
+  model.setZones({100, 110, 120, 130, 140, 190});
+  model.setRestHeartRate(50);
+  model.setMaxHeartRate(180);
+  EXPECT_EQ(model.zones(), VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(180, 50));
+  EXPECT_EQ(model.border(0), model.zones().zone45);
+  EXPECT_EQ(model.borderText(4), std::to_string(model.zones().zoneBegin) + "  bpm");
+  model.load(nullptr);
+  EXPECT_EQ(borders(model.zones()), (std::vector<std::int32_t>(6, 0)));
+  EXPECT_FALSE(model.maxHeartRate());
+  model.reset(nullptr, platform::Date(platform::Clock::current().now()));
+  EXPECT_EQ(borders(model.zones()), (std::vector<std::int32_t>(6, 0)));
+}
+
+// --- the rates band
+
+// The band alone: each half holds its icon, name, value and unit, and the unit moves along with
+// a wider value.
+TEST_F(HeartRateSettingsTest, TheRatesBandSplitsTheWidthAndKeepsEachUnitBesideItsValue) {
+  VXHeartRateZoneHeader header;
+  header.style(nullptr);
+  EXPECT_EQ(header.restLabel->text(), "Rest");
+  EXPECT_EQ(header.maxHeartRateUnitLabel->text(), "bpm");
+  header.setRates(60, 190);
+  header.layout(320);
+  EXPECT_EQ(header.restValueLabel->text(), "60");
+  EXPECT_EQ(header.maxValueLabel->text(), "190");
+  EXPECT_EQ(header.heartRatesView->frame(), platform::graphics::Rect(0, 0, 320, 120));
+  EXPECT_EQ(header.restValueLabel->frame().minX(), 15);
+  EXPECT_EQ(header.maxValueLabel->frame().minX(), 175);
+  for (const auto& [value, unit] : {std::pair{header.restValueLabel, header.restHeartRateUnitLabel},
+                                    std::pair{header.maxValueLabel, header.maxHeartRateUnitLabel}})
+    EXPECT_EQ(unit->frame().minX(), value->frame().maxX() + 5);
+  const double narrow = header.restHeartRateUnitLabel->frame().minX();
+  header.setRates(100, 190);
+  header.layout(320);
+  EXPECT_GT(header.restHeartRateUnitLabel->frame().minX(), narrow);
 }
 
 // --- the zones editor
@@ -144,12 +232,12 @@ TEST_F(HeartRateSettingsTest, LoadsTheStoredZonesAndShowsSixSections) {
   storedUser();
   auto screen = showZones();
   ASSERT_TRUE(screen);
-  EXPECT_EQ(borders(screen->customHeartRateZones),
+  EXPECT_EQ(borders(screen->zoneModel.zones()),
             (std::vector<std::int32_t>{125, 138, 151, 164, 177, 190}));
   EXPECT_EQ(screen->tableView()->numberOfSections(), 6);
-  EXPECT_EQ(screen->maxValueLabel->text(), "190");
-  EXPECT_EQ(screen->restValueLabel->text(), "60");
-  EXPECT_EQ(screen->bpmStringForHeartRateZone(4), "125  bpm");
+  EXPECT_EQ(screen->header->maxValueLabel->text(), "190");
+  EXPECT_EQ(screen->header->restValueLabel->text(), "60");
+  EXPECT_EQ(screen->zoneModel.borderText(4), "125  bpm");
 }
 
 TEST_F(HeartRateSettingsTest, EachBorderPickerOffersOnlyValuesBetweenItsNeighbours) {
@@ -160,17 +248,17 @@ TEST_F(HeartRateSettingsTest, EachBorderPickerOffersOnlyValuesBetweenItsNeighbou
   const std::vector<std::tuple<int, std::int64_t, std::int64_t>> cases = {
       {0, 165, 190}, {1, 152, 177}, {2, 139, 164}, {3, 126, 151}, {4, 24, 138}};
   for (const auto& [zone, low, high] : cases) {
-    tapRow(*screen->tableView(), screen->sectionForHeartRateZone(zone), 0);
-    ASSERT_TRUE(screen->inlinePickerIndexPath) << zone;
-    EXPECT_EQ(screen->inlinePickerIndexPath->section, zone + 1);
+    tapRow(*screen->tableView(), screen->sections.sectionForZone(zone), 0);
+    ASSERT_TRUE(screen->sections.borderPickerSection()) << zone;
+    EXPECT_EQ(*screen->sections.borderPickerSection(), zone + 1);
     EXPECT_EQ(screen->actMinValue, low);
     EXPECT_EQ(screen->actMaxValue, high);
     auto cell = cellAt<VXBpmPickerCell>(*screen->tableView(), zone + 1, 0);
     ASSERT_TRUE(cell);
     auto picker = cell->typedPickerView();
     EXPECT_EQ(picker->pickerViewNumberOfRowsInComponent(*picker->pickerView(), 0), high - low);
-    EXPECT_EQ(screen->heartRateZoneInfoView->alpha(), 1);
-    EXPECT_EQ(screen->heartRatesView->alpha(), 0);
+    EXPECT_EQ(screen->header->heartRateZoneInfoView->alpha(), 1);
+    EXPECT_EQ(screen->header->heartRatesView->alpha(), 0);
   }
 }
 
@@ -178,9 +266,9 @@ TEST_F(HeartRateSettingsTest, TurningABorderMovesOnlyThatBorderAndLeavingStoresI
   auto user = storedUser();
   auto screen = showZones();
   ASSERT_TRUE(screen);
-  tapRow(*screen->tableView(), screen->sectionForHeartRateZone(2), 0);  // "Aerobic"
+  tapRow(*screen->tableView(), screen->sections.sectionForZone(2), 0);  // "Aerobic"
   turnBorderPicker(*screen, 145);
-  EXPECT_EQ(borders(screen->customHeartRateZones),
+  EXPECT_EQ(borders(screen->zoneModel.zones()),
             (std::vector<std::int32_t>{125, 138, 145, 164, 177, 190}));
   // Nothing is stored while the screen is shown.
   EXPECT_EQ(user->heartRateZones().zone23, 151);
@@ -198,20 +286,20 @@ TEST_F(HeartRateSettingsTest, TappingZonesOpensMovesAndClosesTheOnePicker) {
   ASSERT_TRUE(screen);
   auto& table = *screen->tableView();
   tapRow(table, 1, 0);  // "Anaerobic"
-  EXPECT_EQ(screen->inlinePickerIndexPath->section, 2);
+  EXPECT_EQ(*screen->sections.borderPickerSection(), 2);
   tapRow(table, 4, 0);  // "Fat Burning" (section 4 while the picker sits at 2)
-  ASSERT_TRUE(screen->inlinePickerIndexPath);
-  EXPECT_EQ(screen->inlinePickerIndexPath->section, 4);
-  EXPECT_EQ(screen->heartRateZoneLabel->text(), "Fat Burning");
+  ASSERT_TRUE(screen->sections.borderPickerSection());
+  EXPECT_EQ(*screen->sections.borderPickerSection(), 4);
+  EXPECT_EQ(screen->header->heartRateZoneLabel->text(), "Fat Burning");
   tapRow(table, 3, 0);  // the same zone again
-  EXPECT_FALSE(screen->inlinePickerIndexPath);
-  EXPECT_FALSE(screen->inlinePickerVisible);
+  EXPECT_FALSE(screen->sections.borderPickerSection());
+  EXPECT_FALSE(screen->sections.pickerOpen());
   EXPECT_EQ(table.numberOfSections(), 6);
-  EXPECT_EQ(screen->heartRatesView->alpha(), 1);
+  EXPECT_EQ(screen->header->heartRatesView->alpha(), 1);
   EXPECT_EQ(screen->tableViewTopConstraint, 0);
   // A tap on the hint row does nothing.
   tapRow(table, 5, 0);
-  EXPECT_FALSE(screen->inlinePickerVisible);
+  EXPECT_FALSE(screen->sections.pickerOpen());
 }
 
 TEST_F(HeartRateSettingsTest, RestAndMaxRecomputeEveryBorderAndAZoneTapClosesTheirPicker) {
@@ -221,25 +309,25 @@ TEST_F(HeartRateSettingsTest, RestAndMaxRecomputeEveryBorderAndAZoneTapClosesThe
   tapRow(*screen->tableView(), 3, 0);
   turnBorderPicker(*screen, 130);      // an edit that the recompute replaces
   tapRow(*screen->tableView(), 3, 0);  // closes the picker; the overview returns
-  EXPECT_EQ(screen->customHeartRateZones.zone12, 130);
-  tapView(*screen->heartRatesView);
-  EXPECT_TRUE(screen->restMaxPickerVisible);
-  EXPECT_FALSE(screen->inlinePickerIndexPath);
+  EXPECT_EQ(screen->zoneModel.zones().zone12, 130);
+  tapView(*screen->header->heartRatesView);
+  EXPECT_TRUE(screen->sections.restMaxPickerOpen());
+  EXPECT_FALSE(screen->sections.borderPickerSection());
   EXPECT_EQ(screen->tableView()->numberOfSections(), 7);
-  EXPECT_EQ(screen->tableViewTopConstraint, -Zone::restMaxOffset());
+  EXPECT_EQ(screen->tableViewTopConstraint, -VXHeartRateZoneHeader::restMaxOffset());
   turnRestMax(*screen, 180, 2);
   turnRestMax(*screen, 50, 0);
-  EXPECT_EQ(screen->customMaxHeartRate, 180);
-  EXPECT_EQ(screen->customRestHeartRate, 50);
-  EXPECT_EQ(screen->customHeartRateZones,
+  EXPECT_EQ(screen->zoneModel.maxHeartRate(), 180);
+  EXPECT_EQ(screen->zoneModel.restHeartRate(), 50);
+  EXPECT_EQ(screen->zoneModel.zones(),
             VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(180, 50));
-  EXPECT_EQ(screen->maxValueLabel->text(), "180");
+  EXPECT_EQ(screen->header->maxValueLabel->text(), "180");
   // A zone tap closes the rest/max picker and opens the zone's picker below it.
   tapRow(*screen->tableView(), 2, 0);  // "Anaerobic" (section 2 below the rest/max picker)
-  EXPECT_FALSE(screen->restMaxPickerVisible);
-  ASSERT_TRUE(screen->inlinePickerIndexPath);
-  EXPECT_EQ(screen->inlinePickerIndexPath->section, 2);
-  EXPECT_EQ(screen->heartRateZoneLabel->text(), "Anaerobic");
+  EXPECT_FALSE(screen->sections.restMaxPickerOpen());
+  ASSERT_TRUE(screen->sections.borderPickerSection());
+  EXPECT_EQ(*screen->sections.borderPickerSection(), 2);
+  EXPECT_EQ(screen->header->heartRateZoneLabel->text(), "Anaerobic");
   leave();
   EXPECT_EQ(user->maxHeartRate(), 180);
   EXPECT_EQ(user->restingHeartRate(), 50);
@@ -254,8 +342,8 @@ TEST_F(HeartRateSettingsTest, ResetStoresTheAgeBasedValuesOnlyWhenLeft) {
   const platform::Date now(platform::Clock::current().now());
   const auto ageBased =
       VXAgeBasedMaxHeartRate(user->genderIsMale(), VXUserAgeInYears(user->birthday(), now));
-  EXPECT_EQ(screen->customMaxHeartRate, ageBased);
-  EXPECT_EQ(screen->customRestHeartRate, 75);
+  EXPECT_EQ(screen->zoneModel.maxHeartRate(), ageBased);
+  EXPECT_EQ(screen->zoneModel.restHeartRate(), 75);
   // The stored values stay until the screen is left.
   EXPECT_EQ(user->maxHeartRate(), 190);
   leave();
@@ -269,8 +357,10 @@ TEST_F(HeartRateSettingsTest, BordersThatDoNotAscendAreNeverStored) {
   auto user = storedUser();
   auto screen = showZones();
   ASSERT_TRUE(screen);
-  screen->customHeartRateZones.zone23 = screen->customHeartRateZones.zone34;
-  screen->customMaxHeartRate = 150;
+  screen->zoneModel.setMaxHeartRate(150);
+  auto zones = screen->zoneModel.zones();
+  zones.zone23 = zones.zone34;
+  screen->zoneModel.setZones(zones);
   leave();
   EXPECT_EQ(user->heartRateZones(), VXHeartRateZonesHelper::heartRateZonesForMaxHeartRate(190, 60));
   EXPECT_EQ(user->maxHeartRate(), 190);
@@ -280,13 +370,13 @@ TEST_F(HeartRateSettingsTest, BordersThatDoNotAscendAreNeverStored) {
 TEST_F(HeartRateSettingsTest, WithoutAUserNothingOpensAndNothingIsWritten) {
   auto screen = showZones();
   ASSERT_TRUE(screen);
-  EXPECT_EQ(borders(screen->customHeartRateZones), (std::vector<std::int32_t>(6, 0)));
-  EXPECT_EQ(screen->maxValueLabel->text(), "0");
+  EXPECT_EQ(borders(screen->zoneModel.zones()), (std::vector<std::int32_t>(6, 0)));
+  EXPECT_EQ(screen->header->maxValueLabel->text(), "0");
   tapRow(*screen->tableView(), 0, 0);
-  EXPECT_FALSE(screen->inlinePickerIndexPath);
+  EXPECT_FALSE(screen->sections.borderPickerSection());
   EXPECT_EQ(screen->tableView()->numberOfSections(), 6);
   screen->resetHeartRateZones();
-  EXPECT_EQ(borders(screen->customHeartRateZones), (std::vector<std::int32_t>(6, 0)));
+  EXPECT_EQ(borders(screen->zoneModel.zones()), (std::vector<std::int32_t>(6, 0)));
   leave();
 }
 
@@ -299,8 +389,8 @@ TEST_F(HeartRateSettingsTest, AStoredBorderWithNoRoomOpensNoPicker) {
   auto screen = showZones();
   ASSERT_TRUE(screen);
   tapRow(*screen->tableView(), 0, 0);
-  EXPECT_FALSE(screen->inlinePickerIndexPath);
-  EXPECT_EQ(screen->heartRateZoneLabel->text(), "Red Line");
+  EXPECT_FALSE(screen->sections.borderPickerSection());
+  EXPECT_EQ(screen->header->heartRateZoneLabel->text(), "Red Line");
 }
 
 // --- the heart-rate page
@@ -401,8 +491,8 @@ TEST_F(HeartRateSettingsTest, ShownScreensLetTheLoopGoIdleInEveryPickerState) {
   tapRow(*zones->tableView(), 2, 0);
   expectSettles(clock, *window, 4);
   tapRow(*zones->tableView(), 2, 0);
-  tapView(*zones->heartRatesView);
-  ASSERT_TRUE(zones->restMaxPickerVisible);
+  tapView(*zones->header->heartRatesView);
+  ASSERT_TRUE(zones->sections.restMaxPickerOpen());
   expectSettles(clock, *window, 4);
 }
 
@@ -425,8 +515,8 @@ TEST_F(HeartRateSettingsTest, PicturesInEnglishAndGerman) {
     EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
                                  "heart_rate_zones_picker_" + lang + ".png", 6));
     tapRow(*zones->tableView(), 1, 0);
-    tapView(*zones->heartRatesView);
-    ASSERT_TRUE(zones->restMaxPickerVisible);
+    tapView(*zones->header->heartRatesView);
+    ASSERT_TRUE(zones->sections.restMaxPickerOpen());
     EXPECT_TRUE(matchesReference(picture(), kSettingsPictures,
                                  "heart_rate_zones_rest_max_" + lang + ".png", 6));
   }

@@ -99,8 +99,11 @@ class TarvoSettingsTest : public SettingsScreenTest {
     return titles;
   }
   static std::vector<std::string> arrayTitles(const Tarvo& screen) {
+    return fieldTitles(screen.rows);
+  }
+  static std::vector<std::string> fieldTitles(const VXSettingsTarvoRows& rows) {
     std::vector<std::string> titles;
-    for (const auto& cell : screen.tableCells[1])
+    for (const auto& cell : rows.sections()[VXSettingsTarvoRows::kFieldSection])
       titles.push_back(cell->title.value_or("?"));
     return titles;
   }
@@ -175,10 +178,123 @@ TEST_F(TarvoSettingsTest, FieldOrderFollowsThePositionsAndLaterRowsGoFirstOnEqua
   for (const auto& c : cases) {
     for (size_t i = 0; i < 7; ++i)
       VXSettings::settings()->set(*keys[i], c.positions[i]);
-    auto screen = std::make_shared<Tarvo>();
-    screen->view();
-    EXPECT_EQ(arrayTitles(*screen), c.order) << c.name;
+    VXSettingsTarvoRows rows;
+    rows.load();
+    EXPECT_EQ(fieldTitles(rows), c.order) << c.name;
   }
+}
+
+// The rows alone: with the heart-rate row hidden the shown rows skip it, and a move between two
+// shown places lands in the stored order.
+TEST_F(TarvoSettingsTest, RowsSkipTheHiddenHeartRateAndStoreEachMove) {
+  VXSettingsTarvoRows rows;
+  rows.load();
+  ASSERT_EQ(rows.heartRateIndex(), 5);
+  const struct {
+    bool heartRate;
+    int shownRow;
+    int arrayRow;
+  } cases[] = {{false, 4, 4}, {false, 5, 6}, {true, 5, 5}, {true, 6, 6}};
+  for (const auto& c : cases) {
+    rows.setHeartRateShown(c.heartRate);
+    EXPECT_EQ(rows.shownRowCount(VXSettingsTarvoRows::kFieldSection), c.heartRate ? 7 : 6);
+    EXPECT_EQ(rows.adjusted(IndexPath::forRow(c.shownRow, 1)), IndexPath::forRow(c.arrayRow, 1));
+    EXPECT_EQ(rows.adjusted(IndexPath::forRow(c.shownRow, 2)), IndexPath::forRow(c.shownRow, 2));
+  }
+  rows.setHeartRateShown(false);
+  EXPECT_EQ(rows.shownRow(IndexPath::forRow(5, 1))->identifier, VXSettingsTarvoRows::kCalories);
+  EXPECT_FALSE(rows.shownRow(IndexPath::forRow(6, 1)));
+  EXPECT_FALSE(rows.move(IndexPath::forRow(0, 1), IndexPath::forRow(0, 2)));
+  EXPECT_FALSE(rows.move(IndexPath::forRow(9, 1), IndexPath::forRow(0, 1)));
+  EXPECT_EQ(positions(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6}));
+  ASSERT_TRUE(rows.move(IndexPath::forRow(5, 1), IndexPath::forRow(0, 1)));
+  EXPECT_EQ(positions(), (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 0}));
+  EXPECT_EQ(rows.general()->identifier, VXSettingsTarvoRows::kGeneral);
+}
+
+// --- the connection
+
+TEST(TarvoConnectionPresenter, SwitchRowsCardAndLabelFollowTheFacts) {
+  using Presenter = VXSettingsTarvoConnectionPresenter;
+  const struct {
+    const char* name;
+    Presenter::Facts facts;  // bluetooth, setting, logged in, owns, connected
+    bool switchOn, switchEnabled, rows, card;
+    std::optional<std::string> label;
+  } cases[] = {
+      {"owner connected",
+       {true, true, true, true, true},
+       true,
+       true,
+       true,
+       false,
+       "Tarvo Connected"},
+      {"owner waiting",
+       {true, true, true, true, false},
+       true,
+       true,
+       true,
+       false,
+       "Connection Activated"},
+      {"no tracker",
+       {true, true, true, false, false},
+       true,
+       true,
+       false,
+       true,
+       "Connection Activated"},
+      {"logged out",
+       {true, true, false, true, false},
+       true,
+       true,
+       false,
+       true,
+       "Connection Activated"},
+      {"another's tracker",
+       {true, false, true, false, true},
+       false,
+       true,
+       false,
+       false,
+       std::nullopt},
+      {"switched off",
+       {true, false, true, true, false},
+       false,
+       true,
+       false,
+       false,
+       "Connection Deactivated"},
+      {"no bluetooth",
+       {false, true, true, true, false},
+       false,
+       false,
+       false,
+       false,
+       "Connection Deactivated"},
+  };
+  for (const auto& c : cases) {
+    Presenter presenter;
+    const auto state = presenter.present(c.facts);
+    EXPECT_EQ(state.switchOn, c.switchOn) << c.name;
+    EXPECT_EQ(state.switchEnabled, c.switchEnabled) << c.name;
+    EXPECT_EQ(state.showsTrackerRows, c.rows) << c.name;
+    EXPECT_EQ(state.showsCard, c.card) << c.name;
+    EXPECT_EQ(state.connectionLabel, c.label) << c.name;
+  }
+}
+
+TEST(TarvoConnectionPresenter, SwitchingOffSaysDisconnectedOnceAndASearchRetitles) {
+  VXSettingsTarvoConnectionPresenter presenter;
+  const VXSettingsTarvoConnectionPresenter::Facts off{true, false, true, true, false};
+  presenter.userSwitchedOff();
+  EXPECT_EQ(presenter.present(off).connectionLabel, "Tarvo Disconnected");
+  EXPECT_EQ(presenter.present(off).connectionLabel, "Connection Deactivated");
+  EXPECT_EQ(presenter.title(), "Kestravon Tarvo");
+  presenter.searchStarted();
+  EXPECT_TRUE(presenter.searching());
+  EXPECT_EQ(presenter.title(), "Searching ...");
+  presenter.searchEnded();
+  EXPECT_EQ(presenter.title(), "Kestravon Tarvo");
 }
 
 TEST_F(TarvoSettingsTest, OwnerSwitchingOnSeesTheFieldsAllOnAndBothOptions) {
@@ -189,8 +305,8 @@ TEST_F(TarvoSettingsTest, OwnerSwitchingOnSeesTheFieldsAllOnAndBothOptions) {
   EXPECT_EQ(takeLabels(),
             (std::vector<std::string>{
                 "kNotifySettingsTarvoViewModeConnectionToggleChanged Connection Deactivated"}));
-  EXPECT_FALSE(screen->upsellingViewController &&
-               screen->upsellingViewController->parentViewController());
+  EXPECT_FALSE(screen->upsellingCard.controller() &&
+               screen->upsellingCard.controller()->parentViewController());
 
   tapSwitch(*screen, 0, 0);
   EXPECT_TRUE(VXSettings::settings()->get(settings::shouldConnectToTarvo));
@@ -351,9 +467,9 @@ TEST_F(TarvoSettingsTest, ViewerNotificationsFromOtherThreadsAreHandledOnTheMain
   std::thread([] {
     notifications::postNotificationName(kNotifyVXTarvoViewerModuleTarvoSearchWillStart);
   }).join();
-  EXPECT_FALSE(screen->tarvoSearchInProgress);
+  EXPECT_FALSE(screen->connection.searching());
   settle();
-  EXPECT_TRUE(screen->tarvoSearchInProgress);
+  EXPECT_TRUE(screen->connection.searching());
   EXPECT_EQ(screen->title(), "Searching ...");
   auto cell = cellAt<VXLabelSwitchCell>(*screen->tableView(), 0, 0);
   ASSERT_TRUE(cell);
@@ -364,13 +480,13 @@ TEST_F(TarvoSettingsTest, ViewerNotificationsFromOtherThreadsAreHandledOnTheMain
   notifications::postNotificationName(kNotifyVXTarvoViewerModuleDeviceConnectionStateChanged,
                                       platform::Value(std::uint64_t{3}));
   settle();
-  EXPECT_TRUE(screen->tarvoSearchInProgress);
+  EXPECT_TRUE(screen->connection.searching());
   std::thread([] {
     notifications::postNotificationName(kNotifyVXTarvoViewerModuleDeviceConnectionStateChanged,
                                         platform::Value(std::uint64_t{6}));
   }).join();
   settle();
-  EXPECT_FALSE(screen->tarvoSearchInProgress);
+  EXPECT_FALSE(screen->connection.searching());
   EXPECT_EQ(screen->title(), "Kestravon Tarvo");
   cell = cellAt<VXLabelSwitchCell>(*screen->tableView(), 0, 0);
   EXPECT_FALSE(cell->enabledSwitch.lock()->isHidden());
@@ -379,7 +495,7 @@ TEST_F(TarvoSettingsTest, ViewerNotificationsFromOtherThreadsAreHandledOnTheMain
   notifications::postNotificationName(kNotifyVXTarvoViewerModuleFoundTarvoWithState,
                                       platform::Value(std::uint64_t{2}));
   settle();
-  EXPECT_FALSE(screen->tarvoSearchInProgress);
+  EXPECT_FALSE(screen->connection.searching());
 }
 
 TEST_F(TarvoSettingsTest, SwitchingOffWithoutATrackerPostsDisconnectedOnceThenDeactivated) {
@@ -418,8 +534,8 @@ TEST_F(TarvoSettingsTest, WithoutLoginTheAlertAsksAndTheSettingStaysOff) {
     EXPECT_FALSE(cell->enabledSwitch.lock()->isOn()) << button;
   }
   // The card offers the tracker to a user who is not logged in.
-  ASSERT_TRUE(screen->upsellingViewController);
-  EXPECT_EQ(screen->upsellingViewController->parentViewController(), screen.get());
+  ASSERT_TRUE(screen->upsellingCard.controller());
+  EXPECT_EQ(screen->upsellingCard.controller()->parentViewController(), screen.get());
 }
 
 TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) {
@@ -429,8 +545,8 @@ TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) 
   tapSwitch(*screen, 0, 0);
   EXPECT_TRUE(VXSettings::settings()->get(settings::shouldConnectToTarvo));
   EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
-  ASSERT_TRUE(screen->upsellingViewController);
-  auto card = screen->upsellingViewController->view();
+  ASSERT_TRUE(screen->upsellingCard.controller());
+  auto card = screen->upsellingCard.controller()->view();
   EXPECT_FALSE(card->translatesAutoresizingMaskIntoConstraints());
   window->layoutIfNeeded();
   const auto frame = card->frame();
@@ -440,7 +556,7 @@ TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) 
 
   // Its button opens the shop page with the campaign parameters, announced first.
   takeLog();
-  tapView(*screen->upsellingViewController->actionButton);
+  tapView(*screen->upsellingCard.controller()->actionButton);
   auto log = takeLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_TRUE(log[0].starts_with("kNotifyExternalLinkWillOpen Tarvo Settings to Browser " +
@@ -452,15 +568,43 @@ TEST_F(TarvoSettingsTest, WithoutATrackerTheSettingIsStoredButOnlyTheCardShows) 
   EXPECT_EQ(log[1], "open " + log[0].substr(log[0].find(kShopPage)));
 }
 
+// The card alone on a bare screen: pinned to its bottom at full width and the given height,
+// shown once however often it is asked for, and kept for the next time when taken away.
+TEST_F(TarvoSettingsTest, TheCardPinsToTheBottomOnceAndComesBackTheSame) {
+  auto host = std::make_shared<platform::ui::ViewController>();
+  host->view()->setFrame(platform::graphics::Rect(0, 0, 320, 568));
+  VXSettingsTarvoCard card;
+  int taps = 0;
+  EXPECT_FALSE(card.shown());
+  ASSERT_TRUE(card.show(*host, 300, [&taps] { ++taps; }));
+  ASSERT_TRUE(card.show(*host, 300, [&taps] { ++taps; }));
+  const auto made = card.controller();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->parentViewController(), host.get());
+  EXPECT_EQ(host->childViewControllers().size(), 1u);
+  host->view()->layoutIfNeeded();
+  EXPECT_EQ(made->view()->frame(), platform::graphics::Rect(0, 268, 320, 300));
+  made->onActionButtonTapped();
+  EXPECT_EQ(taps, 1);
+  card.hide();
+  EXPECT_FALSE(card.shown());
+  EXPECT_FALSE(made->parentViewController());
+  EXPECT_FALSE(made->view()->superview());
+  card.hide();
+  ASSERT_TRUE(card.show(*host, 300, [] {}));
+  EXPECT_EQ(card.controller(), made);
+  EXPECT_EQ(made->view()->superview(), host->view().get());
+}
+
 TEST_F(TarvoSettingsTest, CardHeightsBySizeClass) {
   const std::pair<int, double> cases[] = {{0, 290}, {1, 362}, {2, 424}, {3, 468}};
   for (auto [sizeClass, height] : cases)
-    EXPECT_EQ(Tarvo::upsellingHeightForSizeClass(sizeClass), height) << sizeClass;
+    EXPECT_EQ(VXSettingsTarvoCard::heightForSizeClass(sizeClass), height) << sizeClass;
   sizeClass = 3;
   auto screen = showTarvo();
-  ASSERT_TRUE(screen && screen->upsellingViewController);
+  ASSERT_TRUE(screen && screen->upsellingCard.controller());
   window->layoutIfNeeded();
-  EXPECT_EQ(screen->upsellingViewController->view()->frame().size.height, 468);
+  EXPECT_EQ(screen->upsellingCard.controller()->view()->frame().size.height, 468);
 }
 
 TEST_F(TarvoSettingsTest, WithoutBluetoothLETheSwitchIsOffDisabledAndTheFooterSaysWhy) {

@@ -106,8 +106,8 @@ TEST_F(TarvoSettingsTrackerTest, ChangesOnThePageReachTheConnectedTracker) {
   EXPECT_EQ(labels, (std::vector<std::string>{"Tarvo Connected"}));
   ASSERT_EQ(screen->tableView()->numberOfSections(), 3);
   // No promotion for an owner.
-  EXPECT_FALSE(screen->upsellingViewController &&
-               screen->upsellingViewController->parentViewController());
+  EXPECT_FALSE(screen->upsellingCard.controller() &&
+               screen->upsellingCard.controller()->parentViewController());
 
   // Distance off: the tracker gets a layout without it.
   const int before = peer.count(49);

@@ -39,11 +39,7 @@ class VoiceCoachSettingsTest : public VoiceSettingsTest {
     settle();
   }
   static std::optional<IndexPath> rowOf(Coach& screen, const std::shared_ptr<VXSettingsCell>& m) {
-    for (int s = 0; s < static_cast<int>(screen.tableCells.size()); ++s)
-      for (int r = 0; r < static_cast<int>(screen.tableCells[s].size()); ++r)
-        if (screen.tableCells[s][r] == m)
-          return IndexPath::forRow(r, s);
-    return std::nullopt;
+    return screen.rows.indexPathOf(m);
   }
   std::string valueText(Coach& screen, int row) {
     auto cell = cellAt<VXLabelValueCell>(*screen.tableView(), 2, row);
@@ -81,22 +77,22 @@ TEST_F(VoiceCoachSettingsTest, TheRootListsRowOpensTheScreenWithItsSixSections) 
   ASSERT_TRUE(volume->volumeView.lock());
   EXPECT_FALSE(volume->volumeView.lock()->showsRouteButton());
   // The language row names the current voice.
-  EXPECT_EQ(screen->generalLanguageCell->valueText, voice(0)->name());
+  EXPECT_EQ(screen->rows.generalLanguageCell->valueText, voice(0)->name());
 }
 
 TEST_F(VoiceCoachSettingsTest, WithTheCoachOffOnlyItsSwitchShowsAndAnOpenPickerStaysOpen) {
   auto screen = showCoach();
   ASSERT_TRUE(screen);
   tapRow(*screen->tableView(), 2, 0);
-  ASSERT_TRUE(screen->pickerIndexPath);
-  flip(*screen, screen->generalEnableCell);
+  ASSERT_TRUE(screen->rows.pickerIndexPath());
+  flip(*screen, screen->rows.generalEnableCell);
   EXPECT_EQ(shape(*screen), (std::vector<int>{1}));
   EXPECT_FALSE(VXSettings::settings()->get(settings::vfbEnabled));
-  flip(*screen, screen->generalEnableCell);
+  flip(*screen, screen->rows.generalEnableCell);
   EXPECT_EQ(shape(*screen), (std::vector<int>{3, 1, 4, 6, 5, 1}));
-  EXPECT_EQ(screen->pickerIndexPath, IndexPath::forRow(1, 2));
+  EXPECT_EQ(screen->rows.pickerIndexPath(), IndexPath::forRow(1, 2));
   // Neither the enable switch nor pause music plays a sample.
-  flip(*screen, screen->pauseMusicCell);
+  flip(*screen, screen->rows.pauseMusicCell);
   EXPECT_TRUE(phrases.empty());
 }
 
@@ -114,11 +110,12 @@ TEST_F(VoiceCoachSettingsTest, IntervalRowsOpenCloseAndMoveTheOnePicker) {
   for (const auto& step :
        std::vector<Step>{{0, 1, 4}, {0, std::nullopt, -1}, {0, 1, 4}, {2, 2, 5}, {0, 1, 4}}) {
     tapRow(table, 2, step.tapRow);
-    EXPECT_EQ(
-        screen->pickerIndexPath ? std::optional<int>(screen->pickerIndexPath->row) : std::nullopt,
-        step.pickerRow)
+    EXPECT_EQ(screen->rows.pickerIndexPath()
+                  ? std::optional<int>(screen->rows.pickerIndexPath()->row)
+                  : std::nullopt,
+              step.pickerRow)
         << step.tapRow;
-    EXPECT_EQ(screen->showPickerTag, step.tag);
+    EXPECT_EQ(screen->rows.pickerTag(), step.tag);
     EXPECT_EQ(table.numberOfRowsInSection(2), step.pickerRow ? 4 : 3);
     // The tapped row lets go of its highlight, also when the picker closing above moved it.
     EXPECT_FALSE(table.indexPathForSelectedRow()) << step.tapRow;
@@ -132,6 +129,80 @@ TEST_F(VoiceCoachSettingsTest, IntervalRowsOpenCloseAndMoveTheOnePicker) {
       EXPECT_EQ(cell->pickerView.lock()->rightLabelText(), step.tag == 4 ? "km" : "min");
     }
   }
+}
+
+// The rows alone: one picker opens right below its interval row, moves the rows after it down
+// and leaves again; while the coach is off only its switch shows.
+TEST_F(VoiceCoachSettingsTest, RowsOpenOnePickerBelowItsIntervalRowAndCloseIt) {
+  VXSettingsVoiceRows rows;
+  rows.load();
+  EXPECT_FALSE(rows.closePicker());
+  const auto timeRow = rows.indexPathOf(rows.intervalTimeCell);
+  ASSERT_EQ(timeRow, IndexPath::forRow(1, 2));
+  const auto at = rows.openPickerBelow(*timeRow, VXSettingsVoiceIntervals::kTimeTag);
+  EXPECT_EQ(at, IndexPath::forRow(2, 2));
+  EXPECT_TRUE(rows.hasPickerAt(at));
+  EXPECT_EQ(rows.pickerTag(), VXSettingsVoiceIntervals::kTimeTag);
+  EXPECT_EQ(rows.rowAt(at)->type, VXSettingsVoiceRows::kPickerType);
+  EXPECT_EQ(rows.indexPathOf(rows.intervalSoundCell), IndexPath::forRow(3, 2));
+  EXPECT_EQ(rows.sections()[2].size(), 4u);
+  EXPECT_EQ(rows.closePicker(), at);
+  EXPECT_FALSE(rows.pickerIndexPath());
+  EXPECT_EQ(rows.pickerTag(), -1);
+  EXPECT_EQ(rows.indexPathOf(rows.intervalSoundCell), IndexPath::forRow(2, 2));
+  // Below the last row of a section it is appended.
+  const auto last =
+      rows.openPickerBelow(IndexPath::forRow(5, 3), VXSettingsVoiceIntervals::kTimeTag);
+  EXPECT_EQ(rows.rowAt(last)->type, VXSettingsVoiceRows::kPickerType);
+  rows.closePicker();
+  rows.generalEnableCell->switchOn = true;
+  EXPECT_EQ(rows.shownSectionCount(), 6);
+  EXPECT_EQ(rows.shownRowCount(3), 6);
+  rows.generalEnableCell->switchOn = false;
+  EXPECT_EQ(rows.shownSectionCount(), 1);
+  EXPECT_EQ(rows.shownRowCount(0), 1);
+}
+
+// The intervals alone: a wheel row stores its value and names it as the interval row shows it;
+// rows and tags outside the wheels change nothing.
+TEST_F(VoiceCoachSettingsTest, IntervalChoicesStoreTheirValueAndNameIt) {
+  const struct {
+    int tag;
+    int row;
+    float stored;
+    std::optional<std::string> text;
+  } cases[] = {
+      {VXSettingsVoiceIntervals::kDistanceTag, 0, -1, "OFF"},
+      {VXSettingsVoiceIntervals::kDistanceTag, 1, 0.5f, "0.5 km"},
+      {VXSettingsVoiceIntervals::kDistanceTag, 11, 10, "10 km"},
+      {VXSettingsVoiceIntervals::kDistanceTag, 12, 3, std::nullopt},
+      {VXSettingsVoiceIntervals::kTimeTag, 0, -1, "OFF"},
+      {VXSettingsVoiceIntervals::kTimeTag, 15, 60, "60 min"},
+      {VXSettingsVoiceIntervals::kTimeTag, -1, 3, std::nullopt},
+      {7, 1, 3, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto key = c.tag == VXSettingsVoiceIntervals::kTimeTag
+                         ? settings::vfbTimeBetweenFeedback
+                         : settings::vfbDistanceBetweenFeedback;
+    VXSettings::settings()->set(key, 3.0f);
+    VXSettingsVoiceIntervals intervals;
+    intervals.load();
+    // 3 km is the wheel's fifth row, 3 minutes its fourth.
+    const int before = c.tag == VXSettingsVoiceIntervals::kTimeTag ? 3 : 4;
+    EXPECT_EQ(intervals.selectedRow(c.tag), before) << c.tag << "/" << c.row;
+    EXPECT_EQ(intervals.choose(c.tag, c.row), c.text) << c.tag << "/" << c.row;
+    EXPECT_EQ(VXSettings::settings()->get(key), c.stored) << c.tag << "/" << c.row;
+    EXPECT_EQ(intervals.selectedRow(c.tag), c.text ? c.row : before);
+    if (c.text) {
+      EXPECT_EQ(VXSettingsVoiceIntervals::storedText(c.tag), *c.text);
+    }
+  }
+  VXSettingsVoiceIntervals intervals;
+  EXPECT_EQ(intervals.rowCount(VXSettingsVoiceIntervals::kDistanceTag), 12);
+  EXPECT_EQ(intervals.title(VXSettingsVoiceIntervals::kDistanceTag, 1), "0.5");
+  EXPECT_EQ(intervals.title(VXSettingsVoiceIntervals::kTimeTag, 11), "15 ");
+  EXPECT_EQ(intervals.title(7, 1), "");
 }
 
 TEST_F(VoiceCoachSettingsTest, PickerRowsStoreTheirValuesAndLabelTheRow) {
@@ -154,14 +225,15 @@ TEST_F(VoiceCoachSettingsTest, PickerRowsStoreTheirValuesAndLabelTheRow) {
                                            {1, 0, -1, "OFF"},
                                            {1, 11, 15, "15 min"},
                                            {1, 15, 60, "60 min"}}) {
-    const int tag = c.intervalRow == 0 ? Coach::kDistanceTag : Coach::kTimeTag;
-    if (screen->showPickerTag != tag) {
-      auto at = rowOf(*screen,
-                      c.intervalRow == 0 ? screen->intervalDistanceCell : screen->intervalTimeCell);
+    const int tag = c.intervalRow == 0 ? VXSettingsVoiceIntervals::kDistanceTag
+                                       : VXSettingsVoiceIntervals::kTimeTag;
+    if (screen->rows.pickerTag() != tag) {
+      auto at = rowOf(*screen, c.intervalRow == 0 ? screen->rows.intervalDistanceCell
+                                                  : screen->rows.intervalTimeCell);
       tapRow(table, at->section, at->row);
     }
-    ASSERT_TRUE(screen->pickerIndexPath);
-    auto cell = cellAt<VXPickerCell>(table, 2, screen->pickerIndexPath->row);
+    ASSERT_TRUE(screen->rows.pickerIndexPath());
+    auto cell = cellAt<VXPickerCell>(table, 2, screen->rows.pickerIndexPath()->row);
     ASSERT_TRUE(cell);
     auto picker = cell->pickerView.lock();
     picker->selectRow(c.pickerRow, 0, false);
@@ -170,7 +242,7 @@ TEST_F(VoiceCoachSettingsTest, PickerRowsStoreTheirValuesAndLabelTheRow) {
     const auto key = c.intervalRow == 0 ? settings::vfbDistanceBetweenFeedback
                                         : settings::vfbTimeBetweenFeedback;
     EXPECT_EQ(VXSettings::settings()->get(key), c.stored);
-    EXPECT_EQ(valueText(*screen, screen->pickerIndexPath->row - 1), c.text);
+    EXPECT_EQ(valueText(*screen, screen->rows.pickerIndexPath()->row - 1), c.text);
   }
   // Titles and widths of the wheels.
   auto cell = cellAt<VXPickerCell>(table, 2, 2);
@@ -186,13 +258,12 @@ TEST_F(VoiceCoachSettingsTest, PickerRowsStoreTheirValuesAndLabelTheRow) {
 }
 
 TEST_F(VoiceCoachSettingsTest, StoredIntervalsPreselectTheirRowsAndUnknownOnesTheDash) {
-  Coach screen;
-  screen.distancePickerData = {platform::Value("-")};
+  std::vector<platform::Value> choices = {platform::Value("-")};
   for (double d : {0.5, 1.0, 2.0, 10.0})
-    screen.distancePickerData.emplace_back(d);
+    choices.emplace_back(d);
   for (const auto& [value, row] : std::vector<std::pair<float, int>>{
            {-1, 0}, {0, 0}, {0.5f, 1}, {2, 3}, {10, 4}, {12, 0}, {0.25f, 0}})
-    EXPECT_EQ(Coach::rowForValue(value, screen.distancePickerData), row) << value;
+    EXPECT_EQ(VXSettingsVoiceIntervals::rowForValue(value, choices), row) << value;
   // A stored 12 minutes shows "12 min" and opens the wheel at "-"; a stored 0 shows off.
   VXSettings::settings()->set(settings::vfbTimeBetweenFeedback, 12.0f);
   VXSettings::settings()->set(settings::vfbDistanceBetweenFeedback, 0.0f);
@@ -200,8 +271,8 @@ TEST_F(VoiceCoachSettingsTest, StoredIntervalsPreselectTheirRowsAndUnknownOnesTh
   ASSERT_TRUE(shown);
   EXPECT_EQ(valueText(*shown, 1), "12 min");
   EXPECT_EQ(valueText(*shown, 0), "OFF");
-  EXPECT_EQ(shown->selectedTimePickerRow, 0);
-  EXPECT_EQ(shown->selectedDistancePickerRow, 0);
+  EXPECT_EQ(shown->intervals.selectedRow(VXSettingsVoiceIntervals::kTimeTag), 0);
+  EXPECT_EQ(shown->intervals.selectedRow(VXSettingsVoiceIntervals::kDistanceTag), 0);
 }
 
 TEST_F(VoiceCoachSettingsTest, ASwitchWritesAllFourteenKeysInOneSaveAndReloads) {
@@ -231,7 +302,7 @@ TEST_F(VoiceCoachSettingsTest, ASwitchWritesAllFourteenKeysInOneSaveAndReloads) 
   for (const auto& [name, key] : keys)
     tokens.push_back(store->addObserverForSetting(
         *key, std::function<void()>([&heard, name = name] { heard.push_back(name); })));
-  flip(*screen, screen->sayCaloriesCell);
+  flip(*screen, screen->rows.sayCaloriesCell);
   std::vector<std::string> names;
   for (const auto& [name, key] : keys)
     names.push_back(name);
@@ -242,18 +313,17 @@ TEST_F(VoiceCoachSettingsTest, ASwitchWritesAllFourteenKeysInOneSaveAndReloads) 
   EXPECT_FALSE(store->get(settings::vfbSayPace));
   // The sample of a switch turned on; nothing for one turned off.
   EXPECT_EQ(phrases, (std::vector<std::string>{"1540 kCal burned"}));
-  flip(*screen, screen->sayCaloriesCell);
+  flip(*screen, screen->rows.sayCaloriesCell);
   EXPECT_FALSE(store->get(settings::vfbSayKCal));
   EXPECT_EQ(phrases.size(), 1u);
-  flip(*screen, screen->intervalSoundCell);
+  flip(*screen, screen->rows.intervalSoundCell);
   EXPECT_EQ(phrases.back(), "beep");
   EXPECT_TRUE(store->get(settings::vfbPlayBeepOnDistanceInterval));
 }
 
 TEST_F(VoiceCoachSettingsTest, SampleSentencesFollowUnitsAndShortFeedback) {
-  auto screen = showCoach();
-  ASSERT_TRUE(screen);
-  auto& s = *screen;
+  VXSettingsVoiceRows s;
+  s.load();
   struct Row {
     std::shared_ptr<VXSettingsCell> cell;
     std::string longMetric, shortMetric, longImperial;
@@ -278,34 +348,35 @@ TEST_F(VoiceCoachSettingsTest, SampleSentencesFollowUnitsAndShortFeedback) {
   for (const auto& row : rows) {
     s.otherShortFeedbackCell->switchOn = false;
     VXSettings::settings()->set(settings::isMetric, true);
-    EXPECT_EQ(s.samplePhraseForCell(*row.cell), row.longMetric);
+    EXPECT_EQ(s.samplePhrase(*row.cell), row.longMetric);
     s.otherShortFeedbackCell->switchOn = true;
-    EXPECT_EQ(s.samplePhraseForCell(*row.cell), row.shortMetric);
+    EXPECT_EQ(s.samplePhrase(*row.cell), row.shortMetric);
     s.otherShortFeedbackCell->switchOn = false;
     VXSettings::settings()->set(settings::isMetric, false);
-    EXPECT_EQ(s.samplePhraseForCell(*row.cell), row.longImperial);
+    EXPECT_EQ(s.samplePhrase(*row.cell), row.longImperial);
   }
   // The play row joins the parts of the rows that are on.
   VXSettings::settings()->set(settings::isMetric, true);
   for (auto* cell : {&s.intervalSoundCell, &s.sayDistanceCell, &s.sayDurationCell, &s.sayPaceCell,
                      &s.saySpeedCell, &s.sayCurHeartRateCell, &s.sayCaloriesCell})
     (*cell)->switchOn = false;
-  EXPECT_EQ(s.samplePhraseForCell(*s.generalPlayVoiceCell), "");
+  EXPECT_EQ(s.samplePhrase(*s.generalPlayVoiceCell), "");
   s.intervalSoundCell->switchOn = true;
   s.saySpeedCell->switchOn = true;
   s.sayCaloriesCell->switchOn = true;
-  EXPECT_EQ(s.samplePhraseForCell(*s.generalPlayVoiceCell), "beep speed 8.5 kph 1540 kCal burned");
+  EXPECT_EQ(s.samplePhrase(*s.generalPlayVoiceCell), "beep speed 8.5 kph 1540 kCal burned");
   s.otherShortFeedbackCell->switchOn = true;
   s.sayDistanceCell->switchOn = true;
-  EXPECT_EQ(s.samplePhraseForCell(*s.generalPlayVoiceCell), "beep 20 kilometers 8.5 kph 1540 kCal");
+  EXPECT_EQ(s.samplePhrase(*s.generalPlayVoiceCell), "beep 20 kilometers 8.5 kph 1540 kCal");
 }
 
 TEST_F(VoiceCoachSettingsTest, TheSampleIsPostedOnTheNextTurnOfTheMainQueue) {
   auto screen = showCoach();
   ASSERT_TRUE(screen);
-  for (auto* cell : {&screen->intervalSoundCell, &screen->sayDistanceCell, &screen->sayDurationCell,
-                     &screen->sayPaceCell, &screen->saySpeedCell, &screen->sayCurHeartRateCell,
-                     &screen->sayCaloriesCell})
+  for (auto* cell :
+       {&screen->rows.intervalSoundCell, &screen->rows.sayDistanceCell,
+        &screen->rows.sayDurationCell, &screen->rows.sayPaceCell, &screen->rows.saySpeedCell,
+        &screen->rows.sayCurHeartRateCell, &screen->rows.sayCaloriesCell})
     (*cell)->switchOn = false;
   screen->tableViewDidSelectRowAtIndexPath(*screen->tableView(), IndexPath::forRow(0, 1));
   EXPECT_TRUE(phrases.empty());
@@ -329,7 +400,7 @@ TEST_F(VoiceCoachSettingsTest, AChosenVoiceShowsOnTheLanguageRow) {
   EXPECT_EQ(voiceChanges, 1);
   navigation->popViewControllerAnimated(false);
   settle();
-  EXPECT_EQ(screen->generalLanguageCell->valueText, voice(1)->name());
+  EXPECT_EQ(screen->rows.generalLanguageCell->valueText, voice(1)->name());
   auto cell = cellAt<VXLabelValueCell>(*screen->tableView(), 0, 2);
   EXPECT_EQ(cell->valueLabel.lock()->text(), voice(1)->name());
 }

@@ -9,7 +9,7 @@
 #include "platform/sensorkit/watch_display.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/screens/settings/vx_settings_casio_view_controller.h"
-#include "src/screens/settings/vx_settings_watch_view_controller.h"
+#include "src/screens/settings/vx_settings_smart_watch_view_controller.h"
 #include "src/sensors/kit/vx_wahoo_sensor_listener.h"
 #include "src/sensors/module/vx_sensor_module.h"
 #include "src/sensors/vx_sensor_settings.h"

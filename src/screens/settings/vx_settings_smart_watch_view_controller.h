@@ -3,31 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/controls/image_view.h"
-#include "platform/ui/controls/label.h"
-#include "platform/ui/lists/table_view_cell.h"
 #include "src/screens/settings/vx_settings_common.h"
+#include "src/screens/settings/vx_settings_smart_watch_cell.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 class VXSettings;
-
-// A watch's picture and what it does for the app, at the top of its section.
-class VXSettingsSmartWatchCell : public platform::ui::TableViewCell {
- public:
-  static constexpr const char* kNibName = "VXSettingsSmartWatchCell";
-  explicit VXSettingsSmartWatchCell(std::string reuseIdentifier = kNibName);
-  std::string className() const override { return "VXSettingsSmartWatchCell"; }
-  static void registerNib();
-
-  std::weak_ptr<platform::ui::ImageView> iconImageView;
-  std::weak_ptr<platform::ui::Label> descriptionLabel;
-
-  void awakeFromNib() override;
-  void initVXSettingsSmartWatchCell();
-
- private:
-  bool styled_ = false;
-};
 
 // Switches the CASIO watch display and the Pebble sports app on and off; a row explains the
 // CASIO watch's buttons.
@@ -37,7 +17,7 @@ class VXSettingsSmartWatchViewController : public VXKestravonBaseViewController,
  public:
   static constexpr const char* kSceneName = "VXSettingsSmartWatchViewController";
   static constexpr const char* kOpenCasioSegue = "kVXSettingsOpenCasioSettingsSegueIdentifier";
-  static constexpr double kDescriptionRowHeight = 88;
+  static constexpr double kDescriptionRowHeight = VXSettingsSmartWatchCell::kHeight;
   std::string className() const override { return "VXSettingsSmartWatchViewController"; }
 
   ~VXSettingsSmartWatchViewController() override;

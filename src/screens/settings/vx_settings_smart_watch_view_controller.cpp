@@ -1,10 +1,9 @@
-#include "src/screens/settings/vx_settings_watch_view_controller.h"
+#include "src/screens/settings/vx_settings_smart_watch_view_controller.h"
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/controls/value_controls.h"
-#include "platform/ui/nib_registry.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/screens/settings/vx_settings_storyboards.h"
@@ -14,72 +13,8 @@
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
-using platform::graphics::Rect;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
-
-namespace {
-
-constexpr double kWatchCellImageSize = 64;
-
-}  // namespace
-
-// --- the description cell
-
-VXSettingsSmartWatchCell::VXSettingsSmartWatchCell(std::string reuseIdentifier)
-    : TableViewCell(platform::ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
-
-void VXSettingsSmartWatchCell::registerNib() {
-  auto& registry = platform::ui::NibRegistry::shared();
-  if (registry.hasNib(kNibName))
-    return;
-  registry.registerNib(kNibName, [](const std::shared_ptr<platform::Object>&) {
-    auto cell = std::make_shared<VXSettingsSmartWatchCell>();
-    cell->setFrame(Rect(0, 0, 320, VXSettingsSmartWatchViewController::kDescriptionRowHeight));
-    auto content = cell->contentView();
-    const double top =
-        (VXSettingsSmartWatchViewController::kDescriptionRowHeight - kWatchCellImageSize) / 2;
-    auto image = std::make_shared<platform::ui::ImageView>(
-        Rect(12, top, kWatchCellImageSize, kWatchCellImageSize));
-    image->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
-    const double labelX = 12 + kWatchCellImageSize + 12;
-    auto label = std::make_shared<platform::ui::Label>(
-        Rect(labelX, 8, 320 - labelX - 12,
-             VXSettingsSmartWatchViewController::kDescriptionRowHeight - 16));
-    label->setNumberOfLines(0);
-    label->setLineBreakMode(platform::graphics::LineBreakMode::WordWrap);
-    label->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-    content->addSubview(image);
-    content->addSubview(label);
-    cell->iconImageView = image;
-    cell->descriptionLabel = label;
-    platform::ui::NibContents contents;
-    contents.view = cell;
-    contents.outlets["iconImageView"] = image;
-    contents.outlets["descriptionLabel"] = label;
-    return contents;
-  });
-}
-
-void VXSettingsSmartWatchCell::awakeFromNib() {
-  TableViewCell::awakeFromNib();
-  initVXSettingsSmartWatchCell();
-}
-
-void VXSettingsSmartWatchCell::initVXSettingsSmartWatchCell() {
-  if (styled_)
-    return;
-  styled_ = true;
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  contentView()->setBackgroundColor(platform::graphics::Color::clearColor());
-  if (auto color = sheet->tableBgColor())
-    setBackgroundColor(*color);
-  if (auto label = descriptionLabel.lock())
-    setStyleSheetFont(*label, sheet->fontH1());
-  setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-}
-
-// --- the screen
 
 VXSettingsSmartWatchViewController::~VXSettingsSmartWatchViewController() {
   if (auto store = VXSettings::settings())
