@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/graphics/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/nib_registry.h"
@@ -15,6 +14,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_main_page_bar.h"
+#include "src/screens/activity/vx_main_page_countdown.h"
 #include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_main_view_prompts.h"
@@ -43,7 +43,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kStartButtonHeight = 50.0;
 constexpr double kNavigationBarsHeight = 64.0;
 
 // The Activity section's navigation controller: its bars keep the app's light status bar, except
@@ -141,6 +140,17 @@ const std::shared_ptr<VXMainPagePowerSong>& VXMainPageViewController::powerSong(
   return powerSong_;
 }
 
+const std::shared_ptr<VXMainPageCountdown>& VXMainPageViewController::countdown() {
+  if (!countdown_) {
+    std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+    countdown_ = std::make_shared<VXMainPageCountdown>(weak, [weak] {
+      if (auto self = weak.lock())
+        self->startButtonViewController_->updateButtonState();
+    });
+  }
+  return countdown_;
+}
+
 const std::shared_ptr<VXMainPagePrompts>& VXMainPageViewController::prompts() {
   if (!prompts_)
     prompts_ = std::make_shared<VXMainPagePrompts>(sharedAs<VXMainPageViewController>());
@@ -214,37 +224,12 @@ void VXMainPageViewController::setupStartButtonViewController() {
   button->mainPageViewController = sharedAs<VXMainPageViewController>();
   startButtonViewController_ = button;
   addChildViewController(button);
-  auto host = navigationController() ? navigationController()->view() : view();
-  host->addSubview(button->view());
+  startDock_.dock(button->view(), navigationController() ? navigationController()->view() : view());
   button->didMoveToParentViewController(this);
-  layoutStartButton();
-}
-
-void VXMainPageViewController::layoutStartButton() {
-  if (!startButtonViewController_)
-    return;
-  auto host = navigationController() ? navigationController()->view() : view();
-  const Rect b = host->bounds();
-  const Rect frame(0, b.size.height - kStartButtonHeight - bottomConstraint, b.size.width,
-                   kStartButtonHeight);
-  if (startButtonViewController_->view()->frame() != frame)
-    startButtonViewController_->view()->setFrame(frame);
 }
 
 void VXMainPageViewController::setStartButtonVisible(bool visible, bool animated) {
-  const double constant = visible ? 0 : -kStartButtonHeight;
-  if (bottomConstraint == constant)
-    return;
-  bottomConstraint = constant;
-  if (animated) {
-    std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-    View::animateWithDuration(0.35, [weak] {
-      if (auto self = weak.lock())
-        self->layoutStartButton();
-    });
-  } else {
-    layoutStartButton();
-  }
+  startDock_.setVisible(visible, animated);
 }
 
 void VXMainPageViewController::registerNotifications() {
@@ -262,7 +247,7 @@ void VXMainPageViewController::registerNotifications() {
     self.prompts()->stopSessionSetupCling();
     self.prompts()->cancelSessionSetupIndicatorAnimation();
     self.setSessionSetupAccessible(false);
-    self.countdownViewController_.reset();
+    self.countdown()->reset();
     self.checkScrollViewPositionAnimated(true);
     self.updateNavigationBar();
   });
@@ -318,63 +303,12 @@ bool VXMainPageViewController::checkIfBackgroundAppRefreshEnabled() {
 }
 
 void VXMainPageViewController::showCountdownViewController() {
-  if (countdownViewController_)
+  if (countdown()->overlay())
     return;
   if (auto& button = bar()->sessionSetupButton())
     button->removeAllTargets();
-  auto handler = VXSessionStartHandler::sharedInstance();
-  auto overlay = VXSessionCountdownViewController::initWithCountdownDuration(
-      handler->startParameters()->countdownDuration());
-  countdownViewController_ = overlay;
-  overlay->view()->setAlpha(0);
-  overlay->setTapHintShown(false);
-  auto window = view()->window();
-  if (window)
-    overlay->backgroundImageView->setImage(
-        window->snapshotImage(platform::ui::Screen::mainScreen().scale()));
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  overlay->view()->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
-      [weak](platform::ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-          self->countdownAbortTapped();
-      }));
   auto host = navigationController() ? navigationController()->view() : view();
-  addChildViewController(overlay);
-  overlay->view()->setFrame(host->bounds());
-  overlay->view()->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                       platform::ui::kAutoresizingFlexibleHeight);
-  host->addSubview(overlay->view());
-  overlay->didMoveToParentViewController(this);
-  host->bringSubviewToFront(startButtonViewController_->view().get());
-  std::shared_ptr<View> overlayView = overlay->view();
-  View::animateWithDuration(
-      0.8, [overlayView] { overlayView->setAlpha(1); },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        VXSessionStartHandler::sharedInstance()->startSession();
-        self->startButtonViewController_->updateButtonState();
-        if (self->countdownViewController_)
-          self->countdownViewController_->setTapHintShown(true);
-      });
-}
-
-void VXMainPageViewController::countdownAbortTapped() {
-  if (auto module = VXSessionModule::sharedModule())
-    module->cancelCountdownState();
-  if (countdownViewController_)
-    countdownViewController_->abortCountdown();
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  platform::RunLoop::main().performAfterDelay(this, "resetCountdown", 0.4, [weak] {
-    if (auto self = weak.lock())
-      self->resetCountdownViewController();
-  });
-  VXSessionStartHandler::sharedInstance()->forceStartSession();
-}
-
-void VXMainPageViewController::resetCountdownViewController() {
-  countdownViewController_.reset();
+  countdown()->show(host, startButtonViewController_->view().get());
 }
 
 void VXMainPageViewController::updateStartButton() {
@@ -563,7 +497,7 @@ void VXMainPageViewController::viewWillAppear(bool animated) {
     gps->enableGPS();
   checkScrollViewPositionAnimated(animated);
   startButtonViewController_->updateButtonState();
-  layoutStartButton();
+  startDock_.layout();
   auto shown = sessionSetupVisible_
                    ? sessionSetupViewController_
                    : std::static_pointer_cast<platform::ui::ViewController>(mainViewController());
@@ -674,45 +608,18 @@ void VXMainPageViewController::leftBarButtonItemTapped() {
       VXActivityLogInfo("drawer: not available");
     return;
   }
-  if (!geotaggingController_) {
-    geotaggingController_ = VXActivityServices::makeGeotagging();
-    if (!geotaggingController_)
-      return;
-    geotaggingController_->setAllowsEditing(false);
-  }
-  if (!platform::imagepicker::ImagePickerController::isSourceTypeAvailable(
-          platform::imagepicker::ImagePickerControllerSourceType::Camera)) {
-    VXActivityLogInfo("camera: not available");
-    return;
-  }
-  geotaggingController_->takePhotoWithPresentingViewController(
-      sharedAs<VXMainPageViewController>());
+  camera_.takePhoto(sharedAs<VXMainPageViewController>());
 }
 
 void VXMainPageViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     platform::imagepicker::ImagePickerController& picker,
     const platform::Value& info) {
-  namespace ip = platform::imagepicker;
-  const bool edited = geotaggingController_ && geotaggingController_->allowsEditing();
-  auto image =
-      edited ? info[ip::kImagePickerControllerEditedImage].asObjectOf<platform::graphics::Image>()
-             : nullptr;
-  if (!image)
-    image = info[ip::kImagePickerControllerOriginalImage].asObjectOf<platform::graphics::Image>();
-  auto module = VXSessionModule::sharedModule();
-  if (image && geotaggingController_)
-    geotaggingController_->resizeAndSaveGeotaggingPhoto(
-        image, module ? module->currentSession() : nullptr);
-  else
-    VXActivityLogInfo("camera: no photo to store");
-  if (auto* presenting = picker.presentingViewController())
-    presenting->dismissViewControllerAnimated(true);
+  camera_.imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
 }
 
 void VXMainPageViewController::imagePickerControllerDidCancel(
     platform::imagepicker::ImagePickerController& picker) {
-  if (auto* presenting = picker.presentingViewController())
-    presenting->dismissViewControllerAnimated(true);
+  camera_.imagePickerControllerDidCancel(picker);
 }
 
 namespace {

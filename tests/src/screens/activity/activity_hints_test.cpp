@@ -415,7 +415,7 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_FALSE(main->map()->mapViewController->mapLocked());
   EXPECT_TRUE(main->map()->mapViewController->fullscreen());
   EXPECT_TRUE(page->mapFullscreenMode());
-  EXPECT_EQ(page->bottomConstraint, -50);
+  EXPECT_EQ(page->startDock().bottomConstraint(), -50);
   EXPECT_EQ(main->map()->mapBlurView->alpha(), 1);
   EXPECT_EQ(main->statusBarView->alpha(), 0);
   // The page runs from under the status bar to the window's bottom; the band carries the values
@@ -452,7 +452,7 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_TRUE(main->map()->mapViewController->mapLocked());
   EXPECT_FALSE(main->map()->mapViewController->fullscreen());
   EXPECT_FALSE(page->mapFullscreenMode());
-  EXPECT_EQ(page->bottomConstraint, 0);
+  EXPECT_EQ(page->startDock().bottomConstraint(), 0);
   EXPECT_EQ(main->map()->mapBlurView->alpha(), 0);
   EXPECT_EQ(main->statusBarView->alpha(), 1);
   EXPECT_EQ(main->view()->convertRectToView(main->view()->bounds(), nullptr).minY(), 64);
