@@ -43,8 +43,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kNavigationBarsHeight = 64.0;
-
 // The Activity section's navigation controller: its bars keep the app's light status bar, except
 // while the page shows the map full screen, when the map decides.
 class VXMainPageNavigationController : public platform::ui::NavigationController {
@@ -178,8 +176,7 @@ void VXMainPageViewController::viewDidLoad() {
   shouldAskForNotifcationPermission = true;
   setupUI();
   view()->setBackgroundColor(activityColor(activitySheet()->bgColorMain(), Color::whiteColor()));
-  scrollView = std::make_shared<platform::ui::ScrollView>(view()->bounds());
-  view()->addSubview(scrollView);
+  pager_.install(view());
   bar()->setupBarButtonItems();
   setupScrollViewWithStatusBarFrameChanged(false);
   setupStartButtonViewController();
@@ -187,31 +184,11 @@ void VXMainPageViewController::viewDidLoad() {
 }
 
 void VXMainPageViewController::setupScrollViewWithStatusBarFrameChanged(bool changed) {
-  const double w = view()->bounds().size.width;
-  const double h = view()->bounds().size.height;
-  // Under the 64 points of status and navigation bars at first.
-  const double s = changed ? h : h - kNavigationBarsHeight;
-  scrollView->setFrame(Rect(0, scrollViewTopConstraint, w, s));
   auto setup = sessionSetupViewController();
-  auto& main = mainViewController();
-  if (setup)
-    setup->view()->setFrame(Rect(0, 0, w, s));
-  main->view()->setFrame(Rect(0, s, w, s));
-  scrollView->setContentSize({w, 2 * s});
-  scrollView->setContentOffset({0, s});
-  scrollView->setShowsVerticalScrollIndicator(false);
-  scrollView->setShowsHorizontalScrollIndicator(false);
-  scrollView->setPagingEnabled(true);
-  scrollView->setBounces(true);
-  scrollView->setAlwaysBounceVertical(true);
-  scrollView->setAlwaysBounceHorizontal(false);
-  if (setup && !setup->view()->superview())
-    scrollView->addSubview(setup->view());
-  if (!main->view()->superview())
-    scrollView->addSubview(main->view());
-  scrollView->setDelegate(std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
+  pager_.layoutPages(setup ? setup->view() : nullptr, mainViewController()->view(), changed);
+  pager_.scrollView()->setDelegate(std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
       sharedAs<VXMainPageViewController>()));
-  scrollView->setScrollEnabled(sessionSetupAccessible_ && setup);
+  pager_.scrollView()->setScrollEnabled(sessionSetupAccessible_ && setup);
 }
 
 void VXMainPageViewController::setupStartButtonViewController() {
@@ -340,30 +317,12 @@ void VXMainPageViewController::setMapFullscreenMode(bool mode) {
   auto module = VXSessionModule::sharedModule();
   VXActivityServices::setDrawerSlidingEnabled(module && module->sessionIsActive() ? false : !mode);
   auto nav = navigationController();
-  if (nav && !mode)
-    nav->setNavigationBarHidden(false, false);
-  scrollViewTopConstraint = mode ? -20 : 0;
-  if (nav && mode)
-    nav->setNavigationBarHidden(true, true);
-  // The scroll view's insets follow the bar now, so the offset below is final.
+  if (nav)
+    nav->setNavigationBarHidden(mode, mode);
+  // The scroll view's insets follow the bar now, so the pager's moves are final.
   view()->layoutIfNeeded();
-  if (scrollView && mainViewController_) {
-    // The main page stays where it was in the content; the scroll view's top follows the status
-    // bar's bottom edge (the bar gone, 20 points down the page) plus the constant, so the enlarged
-    // map runs up under the status bar and down to the window's bottom.
-    const double w = view()->bounds().size.width;
-    const double s = mainViewController_->view()->frame().minY();
-    const double guide =
-        mode ? platform::ui::Application::shared().statusBarFrame().size.height : 0;
-    const double top = guide + scrollViewTopConstraint;
-    const double h = mode ? view()->bounds().size.height - top : s;
-    scrollView->setFrame(Rect(0, top, w, h));
-    mainViewController_->view()->setFrame(Rect(0, s, w, h));
-    auto size = scrollView->contentSize();
-    size.height += mode ? kNavigationBarsHeight : -kNavigationBarsHeight;
-    scrollView->setContentSize(size);
-    scrollView->setContentOffset({0, s}, mode);
-  }
+  pager_.enlargeMain(mode, mainViewController_ ? mainViewController_->view().get() : nullptr,
+                     platform::ui::Application::shared().statusBarFrame().size.height);
   // The moves above fade the session setup button as a scroll would, and no scroll ends to bring
   // it back: the bar is rebuilt at full strength.
   if (!mode)
@@ -382,8 +341,8 @@ void VXMainPageViewController::setSessionSetupAccessible(bool accessible) {
   if (accessible && module && module->sessionIsActive())
     accessible = sessionSetupAccessible_;
   sessionSetupAccessible_ = accessible;
-  if (scrollView)
-    scrollView->setScrollEnabled(accessible && sessionSetupViewController_ != nullptr);
+  if (auto& scroll = pager_.scrollView())
+    scroll->setScrollEnabled(accessible && sessionSetupViewController_ != nullptr);
 }
 
 void VXMainPageViewController::setSessionSetupVisible(bool visible) {
@@ -409,12 +368,8 @@ void VXMainPageViewController::setSessionSetupVisible(bool visible) {
 }
 
 void VXMainPageViewController::checkScrollViewPositionAnimated(bool animated) {
-  if (mapFullscreenMode_ || !scrollView)
-    return;
-  const double c = scrollView->contentSize().height;
-  const double y = sessionSetupVisible_ ? 0 : c / 2;
-  if (scrollView->contentOffset().y != y)
-    scrollView->setContentOffset({0, y}, animated);
+  if (!mapFullscreenMode_)
+    pager_.scrollToPage(sessionSetupVisible_, animated);
 }
 
 void VXMainPageViewController::showSessionSetup() {
@@ -423,14 +378,15 @@ void VXMainPageViewController::showSessionSetup() {
   if (!setup)
     return;
   setup->beginAppearanceTransition(true, true);
-  scrollView->setContentOffset({0, 0}, true);
+  pager_.scrollView()->setContentOffset({0, 0}, true);
 }
 
 void VXMainPageViewController::dismissSessionSetup(bool startAfterScrolling) {
   if (auto setup = sessionSetupViewController_)
     setup->beginAppearanceTransition(false, true);
   shouldStartSessionAfterScrolling = startAfterScrolling;
-  scrollView->setContentOffset({0, scrollView->frame().size.height}, true);
+  auto& scroll = *pager_.scrollView();
+  scroll.setContentOffset({0, scroll.frame().size.height}, true);
 }
 
 void VXMainPageViewController::showSessionSetupWithTransitionType(std::uint64_t type) {
@@ -452,13 +408,11 @@ void VXMainPageViewController::scrollViewWillBeginDragging(platform::ui::ScrollV
   mainViewController()->sessionSetupVisibleChanged(false);
 }
 
-void VXMainPageViewController::scrollViewDidScroll(platform::ui::ScrollView& s) {
+void VXMainPageViewController::scrollViewDidScroll(platform::ui::ScrollView&) {
   if (!navBarFadeEnabled || mapFullscreenMode_)
     return;
-  const double c = s.contentSize().height;
-  if (c <= 0)
-    return;
-  bar()->fadeSessionSetupButton((s.contentOffset().y - c / 2) / (c / 2));
+  if (auto p = pager_.setupFraction())
+    bar()->fadeSessionSetupButton(*p);
 }
 
 void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::ScrollView& s) {

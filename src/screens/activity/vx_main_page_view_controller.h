@@ -18,6 +18,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
 #include "src/screens/activity/vx_main_page_camera.h"
+#include "src/screens/activity/vx_main_page_pager.h"
 #include "src/screens/activity/vx_main_page_prompts.h"
 #include "src/screens/activity/vx_start_button_dock.h"
 
@@ -115,8 +116,7 @@ class VXMainPageViewController : public platform::ui::ViewController,
   const std::shared_ptr<VXMainPagePrompts>& prompts();
   void hideHintBubbles();
 
-  std::shared_ptr<platform::ui::ScrollView> scrollView;
-  double scrollViewTopConstraint = 0;
+  const VXMainPagePager& pager() const { return pager_; }
   bool navBarFadeEnabled = true;
   bool shouldStartSessionAfterScrolling = false;
   bool willShowSessionSetup = false;
@@ -143,6 +143,7 @@ class VXMainPageViewController : public platform::ui::ViewController,
   bool sessionSetupLookedUp_ = false;
   std::shared_ptr<VXStartButtonViewController> startButtonViewController_;
   VXStartButtonDock startDock_;
+  VXMainPagePager pager_;
   std::shared_ptr<VXMainPageCountdown> countdown_;
   std::shared_ptr<platform::Timer> disableIdleTimer_;
   std::vector<platform::ObserverToken> observers_;

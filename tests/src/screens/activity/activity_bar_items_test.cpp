@@ -145,8 +145,8 @@ TEST_F(ActivityBarItemsTest, UserDataChangesRebuildTheRightItem) {
   if (page->bar()->sessionSetupBarButtonItem)
     button = page->bar()->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(button);
-  const double s = page->scrollView->bounds().size.height;
-  page->scrollView->setContentOffset({0, s * 0.75});
+  const double s = page->pager().scrollView()->bounds().size.height;
+  page->pager().scrollView()->setContentOffset({0, s * 0.75});
   EXPECT_NEAR(button->alpha(), 0.25, 0.01);
   notifications::postNotificationName(kNotifyVXUserModuleUserDataDidChange);
   EXPECT_EQ(rightItem(), page->bar()->sessionSetupBarButtonItem);

@@ -384,7 +384,7 @@ TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
   page->viewDidAppear(false);
   advance(0.9);
   ASSERT_EQ(arrow->superview(), page->view().get());
-  page->scrollViewWillBeginDragging(*page->scrollView);
+  page->scrollViewWillBeginDragging(*page->pager().scrollView());
   platform::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(arrow->superview());
   EXPECT_EQ(arrow->alpha(), 0);
@@ -472,12 +472,13 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
       platform::ui::kControlEventTouchUpInside);
   settle(2);
   EXPECT_TRUE(page->sessionSetupVisible());
-  EXPECT_EQ(page->scrollView->contentOffset().y, 0);
+  EXPECT_EQ(page->pager().scrollView()->contentOffset().y, 0);
   // Escape goes back up to the main page, as the bar's arrow does.
   ASSERT_TRUE(platform::ui::desktop::goBack(*window));
   settle(2);
   EXPECT_FALSE(page->sessionSetupVisible());
-  EXPECT_EQ(page->scrollView->contentOffset().y, page->scrollView->frame().size.height);
+  EXPECT_EQ(page->pager().scrollView()->contentOffset().y,
+            page->pager().scrollView()->frame().size.height);
   // On the main page Escape has no step of its own: it stays.
   EXPECT_FALSE(platform::ui::desktop::goBack(*window));
 }

@@ -293,7 +293,7 @@ TEST_F(ActivityPageTest, AutoPauseOffResumesOnlyAnAutoPause) {
 
 TEST_F(ActivityPageTest, PagingThresholdsOfDragAndProgrammaticScrolls) {
   open();
-  auto& scroll = *page->scrollView;
+  auto& scroll = *page->pager().scrollView();
   const double c = scroll.contentSize().height;
   struct Case {
     double offset;

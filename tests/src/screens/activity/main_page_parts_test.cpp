@@ -5,6 +5,7 @@
 #include "platform/imagepicker/photo_library.h"
 #include "src/screens/activity/vx_main_page_camera.h"
 #include "src/screens/activity/vx_main_page_countdown.h"
+#include "src/screens/activity/vx_main_page_pager.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
 #include "src/screens/activity/vx_start_button_dock.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
@@ -126,6 +127,74 @@ TEST_F(MainPagePartsTest, StartDockHoldsTheControlAtTheBottomOrJustBelowIt) {
   control->setFrame(Rect(0, 0, 10, 10));
   dock.setVisible(true, true);
   EXPECT_EQ(control->frame(), Rect(0, 0, 10, 10));
+}
+
+TEST_F(MainPagePartsTest, PagerLaysTheSetupPageAboveTheMainPageUnderTheBars) {
+  using platform::graphics::Rect;
+  VXMainPagePager pager;
+  auto host = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
+  pager.install(host);
+  auto setup = std::make_shared<platform::ui::View>();
+  auto main = std::make_shared<platform::ui::View>();
+  pager.layoutPages(setup, main, false);
+  auto& scroll = *pager.scrollView();
+  EXPECT_EQ(scroll.frame(), Rect(0, 0, 375, 603));
+  EXPECT_EQ(setup->frame(), Rect(0, 0, 375, 603));
+  EXPECT_EQ(main->frame(), Rect(0, 603, 375, 603));
+  EXPECT_EQ(setup->superview(), &scroll);
+  EXPECT_EQ(main->superview(), &scroll);
+  EXPECT_EQ(scroll.contentSize().height, 1206);
+  EXPECT_EQ(scroll.contentOffset().y, 603);
+  EXPECT_TRUE(scroll.isPagingEnabled());
+  EXPECT_EQ(pager.setupFraction(), 0.0);
+
+  pager.scrollToPage(true, false);
+  EXPECT_EQ(scroll.contentOffset().y, 0);
+  EXPECT_EQ(pager.setupFraction(), -1.0);
+  pager.scrollToPage(false, false);
+  EXPECT_EQ(scroll.contentOffset().y, 603);
+
+  // Without the bars the pages take the whole height.
+  pager.layoutPages(nullptr, main, true);
+  EXPECT_EQ(main->frame(), Rect(0, 667, 375, 667));
+  EXPECT_EQ(scroll.contentSize().height, 1334);
+}
+
+TEST_F(MainPagePartsTest, PagerEnlargesTheMainPageUnderTheStatusBarAndBack) {
+  using platform::graphics::Rect;
+  VXMainPagePager pager;
+  auto host = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
+  pager.install(host);
+  auto setup = std::make_shared<platform::ui::View>();
+  auto main = std::make_shared<platform::ui::View>();
+  pager.layoutPages(setup, main, false);
+  auto& scroll = *pager.scrollView();
+
+  pager.enlargeMain(true, main.get(), 20);
+  advance(1);
+  EXPECT_EQ(scroll.frame(), Rect(0, 0, 375, 667));
+  EXPECT_EQ(main->frame(), Rect(0, 603, 375, 667));
+  EXPECT_EQ(scroll.contentSize().height, 1270);
+  EXPECT_EQ(scroll.contentOffset().y, 603);
+
+  pager.enlargeMain(false, main.get(), 20);
+  advance(1);
+  EXPECT_EQ(scroll.frame(), Rect(0, 0, 375, 603));
+  EXPECT_EQ(main->frame(), Rect(0, 603, 375, 603));
+  EXPECT_EQ(scroll.contentSize().height, 1206);
+  EXPECT_EQ(scroll.contentOffset().y, 603);
+  EXPECT_EQ(setup->frame(), Rect(0, 0, 375, 603));
+}
+
+TEST_F(MainPagePartsTest, PagerBeforeItsScrollViewDoesNothing) {
+  VXMainPagePager pager;
+  auto main = std::make_shared<platform::ui::View>();
+  pager.layoutPages(nullptr, main, false);
+  pager.scrollToPage(true, false);
+  pager.enlargeMain(true, main.get(), 20);
+  EXPECT_FALSE(pager.scrollView());
+  EXPECT_FALSE(pager.setupFraction());
+  EXPECT_EQ(main->frame(), platform::graphics::Rect());
 }
 
 class MainPageCameraTest : public MainPagePartsTest {
