@@ -43,6 +43,16 @@ using platform::ui::View;
 
 namespace {
 
+bool sessionRuns() {
+  auto module = VXSessionModule::sharedModule();
+  return module && module->sessionIsActive();
+}
+
+// The drawer slides only outside a session.
+void allowDrawerSlidingUnlessSession(bool allowed) {
+  VXActivityServices::setDrawerSlidingEnabled(!sessionRuns() && allowed);
+}
+
 // The Activity section's navigation controller: its bars keep the app's light status bar, except
 // while the page shows the map full screen, when the map decides.
 class VXMainPageNavigationController : public platform::ui::NavigationController {
@@ -210,17 +220,8 @@ void VXMainPageViewController::setStartButtonVisible(bool visible, bool animated
 }
 
 void VXMainPageViewController::registerNotifications() {
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  auto& center = platform::NotificationCenter::defaultCenter();
-  auto on = [&](const char* name,
-                std::function<void(VXMainPageViewController&, const platform::Notification&)> f) {
-    observers_.push_back(
-        center.addObserver(name, nullptr, [weak, f](const platform::Notification& n) {
-          if (auto self = weak.lock())
-            f(*self, n);
-        }));
-  };
-  on(kNotifySessionDidStart, [](auto& self, auto&) {
+  observers_ = VXWeakObservers<VXMainPageViewController>(sharedAs<VXMainPageViewController>());
+  observers_.on(kNotifySessionDidStart, [](auto& self, auto&) {
     self.prompts()->stopSessionSetupCling();
     self.prompts()->cancelSessionSetupIndicatorAnimation();
     self.setSessionSetupAccessible(false);
@@ -228,7 +229,7 @@ void VXMainPageViewController::registerNotifications() {
     self.checkScrollViewPositionAnimated(true);
     self.updateNavigationBar();
   });
-  on(kNotifySessionDidPause, [](auto& self, const platform::Notification& n) {
+  observers_.on(kNotifySessionDidPause, [](auto& self, const platform::Notification& n) {
     auto pause = notifications::userObject(n).asObjectOf<VXSessionPause>();
     self.bar()->startPauseAnimationForTrigger(pause ? pause->pauseTrigger()
                                                     : VXSessionPauseTriggerUser);
@@ -238,8 +239,8 @@ void VXMainPageViewController::registerNotifications() {
     self.bar()->stopPauseAnimation();
     self.updateNavigationBar();
   };
-  on(kNotifySessionDidResume, resumed);
-  on(kNotifySessionDidResumeOld, resumed);
+  observers_.on(kNotifySessionDidResume, resumed);
+  observers_.on(kNotifySessionDidResumeOld, resumed);
   auto ended = [](VXMainPageViewController& self, const platform::Notification&) {
     self.setSessionSetupAccessible(true);
     self.updateNavigationBar();
@@ -248,20 +249,19 @@ void VXMainPageViewController::registerNotifications() {
       music->cancelPowersong();
     VXActivityServices::setDrawerSlidingEnabled(true);
   };
-  on(kNotifySessionDidStop, ended);
-  on(kNotifySessionDidReset, ended);
-  on(kNotifyVXUserModuleUserChanged,
-     [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
-  on(kNotifyVXUserModuleUserDataDidChange,
-     [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
-  on(kNotifyVXDrawerBeginsSliding, [](auto& self, auto&) { self.hideHintBubbles(); });
+  observers_.on(kNotifySessionDidStop, ended);
+  observers_.on(kNotifySessionDidReset, ended);
+  observers_.on(kNotifyVXUserModuleUserChanged,
+                [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
+  observers_.on(kNotifyVXUserModuleUserDataDidChange,
+                [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
+  observers_.on(kNotifyVXDrawerBeginsSliding, [](auto& self, auto&) { self.hideHintBubbles(); });
 }
 
 void VXMainPageViewController::startButtonTapped() {
   prompts()->cancelSessionSetupIndicatorAnimation();
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (willShowSessionSetup || (module && module->sessionIsActive()) || configureMainscreenMode_)
+  if (willShowSessionSetup || sessionRuns() || configureMainscreenMode_)
     return;
   const char* source = kStartSessionSourceTypeMainView;
   if (sessionSetupVisible_) {
@@ -305,8 +305,7 @@ void VXMainPageViewController::setConfigureMainscreenMode(bool mode) {
   configureMainscreenMode_ = mode;
   setSessionSetupAccessible(!mode);
   startButtonViewController_->setConfigureMainscreenMode(mode);
-  auto module = VXSessionModule::sharedModule();
-  VXActivityServices::setDrawerSlidingEnabled(module && module->sessionIsActive() ? false : !mode);
+  allowDrawerSlidingUnlessSession(!mode);
 }
 
 void VXMainPageViewController::setMapFullscreenMode(bool mode) {
@@ -314,8 +313,7 @@ void VXMainPageViewController::setMapFullscreenMode(bool mode) {
     return;
   mapFullscreenMode_ = mode;
   setSessionSetupAccessible(!mode);
-  auto module = VXSessionModule::sharedModule();
-  VXActivityServices::setDrawerSlidingEnabled(module && module->sessionIsActive() ? false : !mode);
+  allowDrawerSlidingUnlessSession(!mode);
   auto nav = navigationController();
   if (nav)
     nav->setNavigationBarHidden(mode, mode);
@@ -337,8 +335,7 @@ platform::ui::ViewController* VXMainPageViewController::childViewControllerForSt
 }
 
 void VXMainPageViewController::setSessionSetupAccessible(bool accessible) {
-  auto module = VXSessionModule::sharedModule();
-  if (accessible && module && module->sessionIsActive())
+  if (accessible && sessionRuns())
     accessible = sessionSetupAccessible_;
   sessionSetupAccessible_ = accessible;
   if (auto& scroll = pager_.scrollView())
@@ -486,8 +483,7 @@ void VXMainPageViewController::viewDidAppear(bool animated) {
 void VXMainPageViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsActive())
+  if (!sessionRuns())
     if (auto gps = VXGPSModule::sharedModule())
       gps->disableGPS();
   if (!sessionSetupVisible_)
@@ -530,8 +526,7 @@ void VXMainPageViewController::setupUI() {
 
 void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (module && module->sessionIsActive())
+  if (sessionRuns())
     return;
   navBarFadeEnabled = false;
   if (sessionSetupVisible_) {
@@ -543,8 +538,7 @@ void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
 }
 
 bool VXMainPageViewController::accessibilityPerformEscape() {
-  auto module = VXSessionModule::sharedModule();
-  if (!sessionSetupVisible_ || (module && module->sessionIsActive()))
+  if (!sessionSetupVisible_ || sessionRuns())
     return false;
   sessionSetupBarButtonItemTapped();
   return true;
@@ -554,8 +548,7 @@ bool VXMainPageViewController::accessibilityPerformEscape() {
 
 void VXMainPageViewController::leftBarButtonItemTapped() {
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsActive()) {
+  if (!sessionRuns()) {
     if (auto shell = VXActivityServices::shell())
       shell->setDrawerOpen(true, true);
     else

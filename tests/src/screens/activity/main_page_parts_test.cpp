@@ -14,6 +14,8 @@
 namespace kv::test {
 namespace {
 
+using platform::graphics::Rect;
+
 class MainPagePartsTest : public ActivityScreenTest {
  protected:
   void SetUp() override {
@@ -23,7 +25,7 @@ class MainPagePartsTest : public ActivityScreenTest {
     store->set(settings::liveTrackingIntroductionAlreadyShown, true);
     parent = std::make_shared<platform::ui::ViewController>();
     show(parent);
-    front = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 617, 375, 50));
+    front = std::make_shared<platform::ui::View>(Rect(0, 617, 375, 50));
     parent->view()->addSubview(front);
   }
   void TearDown() override {
@@ -95,14 +97,13 @@ TEST_F(MainPagePartsTest, CountdownWithoutItsParentShowsNothing) {
   makeCountdown();
   parent.reset();
   window->setRootViewController(nullptr);
-  auto host = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 0, 375, 667));
+  auto host = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
   countdown->show(host, nullptr);
   EXPECT_FALSE(countdown->overlay());
   EXPECT_TRUE(host->subviews().empty());
 }
 
 TEST_F(MainPagePartsTest, StartDockHoldsTheControlAtTheBottomOrJustBelowIt) {
-  using platform::graphics::Rect;
   auto host = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
   parent->view()->addSubview(host);
   auto control = std::make_shared<platform::ui::View>();
@@ -129,14 +130,23 @@ TEST_F(MainPagePartsTest, StartDockHoldsTheControlAtTheBottomOrJustBelowIt) {
   EXPECT_EQ(control->frame(), Rect(0, 0, 10, 10));
 }
 
-TEST_F(MainPagePartsTest, PagerLaysTheSetupPageAboveTheMainPageUnderTheBars) {
-  using platform::graphics::Rect;
+// Two pages in a pager over a phone-sized host.
+class MainPagePagerTest : public MainPagePartsTest {
+ protected:
+  void SetUp() override {
+    MainPagePartsTest::SetUp();
+    pager.install(host);
+    pager.layoutPages(setup, main, false);
+  }
+
   VXMainPagePager pager;
-  auto host = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
-  pager.install(host);
-  auto setup = std::make_shared<platform::ui::View>();
-  auto main = std::make_shared<platform::ui::View>();
-  pager.layoutPages(setup, main, false);
+  std::shared_ptr<platform::ui::View> host =
+      std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
+  std::shared_ptr<platform::ui::View> setup = std::make_shared<platform::ui::View>();
+  std::shared_ptr<platform::ui::View> main = std::make_shared<platform::ui::View>();
+};
+
+TEST_F(MainPagePagerTest, LaysTheSetupPageAboveTheMainPageUnderTheBars) {
   auto& scroll = *pager.scrollView();
   EXPECT_EQ(scroll.frame(), Rect(0, 0, 375, 603));
   EXPECT_EQ(setup->frame(), Rect(0, 0, 375, 603));
@@ -160,14 +170,7 @@ TEST_F(MainPagePartsTest, PagerLaysTheSetupPageAboveTheMainPageUnderTheBars) {
   EXPECT_EQ(scroll.contentSize().height, 1334);
 }
 
-TEST_F(MainPagePartsTest, PagerEnlargesTheMainPageUnderTheStatusBarAndBack) {
-  using platform::graphics::Rect;
-  VXMainPagePager pager;
-  auto host = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
-  pager.install(host);
-  auto setup = std::make_shared<platform::ui::View>();
-  auto main = std::make_shared<platform::ui::View>();
-  pager.layoutPages(setup, main, false);
+TEST_F(MainPagePagerTest, EnlargesTheMainPageUnderTheStatusBarAndBack) {
   auto& scroll = *pager.scrollView();
 
   pager.enlargeMain(true, main.get(), 20);
@@ -194,7 +197,7 @@ TEST_F(MainPagePartsTest, PagerBeforeItsScrollViewDoesNothing) {
   pager.enlargeMain(true, main.get(), 20);
   EXPECT_FALSE(pager.scrollView());
   EXPECT_FALSE(pager.setupFraction());
-  EXPECT_EQ(main->frame(), platform::graphics::Rect());
+  EXPECT_EQ(main->frame(), Rect());
 }
 
 class MainPageCameraTest : public MainPagePartsTest {
