@@ -32,10 +32,11 @@ class VXMainPagePowerSong;
 // The storyboard whose initial scene is the Activity section's navigation controller.
 inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
 
-// The Activity section's root page: the session setup page above the main screen in a
-// vertical paging scroll view, the start control pinned to the bottom over both, and the
-// countdown overlay during a countdown. It routes a start, follows the session, forwards the
-// appearance calls to the page shown, keeps the screen from locking and runs the bar.
+// The Activity section's root page: the session setup page above the main screen (laid out by
+// its pager), the start control docked at the bottom over both, and the countdown overlay during
+// a countdown. It routes a start, follows the session, forwards the appearance calls to the page
+// shown and keeps the screen from locking; the bar, the power song, the camera and the first-use
+// prompts are its collaborators.
 class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate,
                                  public platform::ui::AlertViewDelegate,
