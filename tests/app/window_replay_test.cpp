@@ -20,7 +20,7 @@
 #include "platform/ui/status_bar.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_training_plan.h"
-#include "src/screens/training/vx_training_plan_screens.h"
+#include "src/screens/training/vx_training_plan_progress.h"
 #include "src/session/vx_distance_module.h"
 #include "src/session/vx_gps_module.h"
 #include "src/session/vx_session_module.h"

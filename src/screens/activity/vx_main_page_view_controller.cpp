@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/graphics/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/nib_registry.h"
@@ -15,6 +14,7 @@
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/screens/activity/vx_activity_notifications.h"
 #include "src/screens/activity/vx_main_page_bar.h"
+#include "src/screens/activity/vx_main_page_countdown.h"
 #include "src/screens/activity/vx_main_page_power_song.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_main_view_prompts.h"
@@ -43,8 +43,15 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kStartButtonHeight = 50.0;
-constexpr double kNavigationBarsHeight = 64.0;
+bool sessionRuns() {
+  auto module = VXSessionModule::sharedModule();
+  return module && module->sessionIsActive();
+}
+
+// The drawer slides only outside a session.
+void allowDrawerSlidingUnlessSession(bool allowed) {
+  VXActivityServices::setDrawerSlidingEnabled(!sessionRuns() && allowed);
+}
 
 // The Activity section's navigation controller: its bars keep the app's light status bar, except
 // while the page shows the map full screen, when the map decides.
@@ -141,6 +148,17 @@ const std::shared_ptr<VXMainPagePowerSong>& VXMainPageViewController::powerSong(
   return powerSong_;
 }
 
+const std::shared_ptr<VXMainPageCountdown>& VXMainPageViewController::countdown() {
+  if (!countdown_) {
+    std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
+    countdown_ = std::make_shared<VXMainPageCountdown>(weak, [weak] {
+      if (auto self = weak.lock())
+        self->startButtonViewController_->updateButtonState();
+    });
+  }
+  return countdown_;
+}
+
 const std::shared_ptr<VXMainPagePrompts>& VXMainPageViewController::prompts() {
   if (!prompts_)
     prompts_ = std::make_shared<VXMainPagePrompts>(sharedAs<VXMainPageViewController>());
@@ -168,8 +186,7 @@ void VXMainPageViewController::viewDidLoad() {
   shouldAskForNotifcationPermission = true;
   setupUI();
   view()->setBackgroundColor(activityColor(activitySheet()->bgColorMain(), Color::whiteColor()));
-  scrollView = std::make_shared<platform::ui::ScrollView>(view()->bounds());
-  view()->addSubview(scrollView);
+  pager_.install(view());
   bar()->setupBarButtonItems();
   setupScrollViewWithStatusBarFrameChanged(false);
   setupStartButtonViewController();
@@ -177,31 +194,11 @@ void VXMainPageViewController::viewDidLoad() {
 }
 
 void VXMainPageViewController::setupScrollViewWithStatusBarFrameChanged(bool changed) {
-  const double w = view()->bounds().size.width;
-  const double h = view()->bounds().size.height;
-  // Under the 64 points of status and navigation bars at first.
-  const double s = changed ? h : h - kNavigationBarsHeight;
-  scrollView->setFrame(Rect(0, scrollViewTopConstraint, w, s));
   auto setup = sessionSetupViewController();
-  auto& main = mainViewController();
-  if (setup)
-    setup->view()->setFrame(Rect(0, 0, w, s));
-  main->view()->setFrame(Rect(0, s, w, s));
-  scrollView->setContentSize({w, 2 * s});
-  scrollView->setContentOffset({0, s});
-  scrollView->setShowsVerticalScrollIndicator(false);
-  scrollView->setShowsHorizontalScrollIndicator(false);
-  scrollView->setPagingEnabled(true);
-  scrollView->setBounces(true);
-  scrollView->setAlwaysBounceVertical(true);
-  scrollView->setAlwaysBounceHorizontal(false);
-  if (setup && !setup->view()->superview())
-    scrollView->addSubview(setup->view());
-  if (!main->view()->superview())
-    scrollView->addSubview(main->view());
-  scrollView->setDelegate(std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
+  pager_.layoutPages(setup ? setup->view() : nullptr, mainViewController()->view(), changed);
+  pager_.scrollView()->setDelegate(std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
       sharedAs<VXMainPageViewController>()));
-  scrollView->setScrollEnabled(sessionSetupAccessible_ && setup);
+  pager_.scrollView()->setScrollEnabled(sessionSetupAccessible_ && setup);
 }
 
 void VXMainPageViewController::setupStartButtonViewController() {
@@ -214,59 +211,25 @@ void VXMainPageViewController::setupStartButtonViewController() {
   button->mainPageViewController = sharedAs<VXMainPageViewController>();
   startButtonViewController_ = button;
   addChildViewController(button);
-  auto host = navigationController() ? navigationController()->view() : view();
-  host->addSubview(button->view());
+  startDock_.dock(button->view(), navigationController() ? navigationController()->view() : view());
   button->didMoveToParentViewController(this);
-  layoutStartButton();
-}
-
-void VXMainPageViewController::layoutStartButton() {
-  if (!startButtonViewController_)
-    return;
-  auto host = navigationController() ? navigationController()->view() : view();
-  const Rect b = host->bounds();
-  const Rect frame(0, b.size.height - kStartButtonHeight - bottomConstraint, b.size.width,
-                   kStartButtonHeight);
-  if (startButtonViewController_->view()->frame() != frame)
-    startButtonViewController_->view()->setFrame(frame);
 }
 
 void VXMainPageViewController::setStartButtonVisible(bool visible, bool animated) {
-  const double constant = visible ? 0 : -kStartButtonHeight;
-  if (bottomConstraint == constant)
-    return;
-  bottomConstraint = constant;
-  if (animated) {
-    std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-    View::animateWithDuration(0.35, [weak] {
-      if (auto self = weak.lock())
-        self->layoutStartButton();
-    });
-  } else {
-    layoutStartButton();
-  }
+  startDock_.setVisible(visible, animated);
 }
 
 void VXMainPageViewController::registerNotifications() {
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  auto& center = platform::NotificationCenter::defaultCenter();
-  auto on = [&](const char* name,
-                std::function<void(VXMainPageViewController&, const platform::Notification&)> f) {
-    observers_.push_back(
-        center.addObserver(name, nullptr, [weak, f](const platform::Notification& n) {
-          if (auto self = weak.lock())
-            f(*self, n);
-        }));
-  };
-  on(kNotifySessionDidStart, [](auto& self, auto&) {
+  observers_ = VXWeakObservers<VXMainPageViewController>(sharedAs<VXMainPageViewController>());
+  observers_.on(kNotifySessionDidStart, [](auto& self, auto&) {
     self.prompts()->stopSessionSetupCling();
     self.prompts()->cancelSessionSetupIndicatorAnimation();
     self.setSessionSetupAccessible(false);
-    self.countdownViewController_.reset();
+    self.countdown()->reset();
     self.checkScrollViewPositionAnimated(true);
     self.updateNavigationBar();
   });
-  on(kNotifySessionDidPause, [](auto& self, const platform::Notification& n) {
+  observers_.on(kNotifySessionDidPause, [](auto& self, const platform::Notification& n) {
     auto pause = notifications::userObject(n).asObjectOf<VXSessionPause>();
     self.bar()->startPauseAnimationForTrigger(pause ? pause->pauseTrigger()
                                                     : VXSessionPauseTriggerUser);
@@ -276,8 +239,8 @@ void VXMainPageViewController::registerNotifications() {
     self.bar()->stopPauseAnimation();
     self.updateNavigationBar();
   };
-  on(kNotifySessionDidResume, resumed);
-  on(kNotifySessionDidResumeOld, resumed);
+  observers_.on(kNotifySessionDidResume, resumed);
+  observers_.on(kNotifySessionDidResumeOld, resumed);
   auto ended = [](VXMainPageViewController& self, const platform::Notification&) {
     self.setSessionSetupAccessible(true);
     self.updateNavigationBar();
@@ -286,20 +249,19 @@ void VXMainPageViewController::registerNotifications() {
       music->cancelPowersong();
     VXActivityServices::setDrawerSlidingEnabled(true);
   };
-  on(kNotifySessionDidStop, ended);
-  on(kNotifySessionDidReset, ended);
-  on(kNotifyVXUserModuleUserChanged,
-     [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
-  on(kNotifyVXUserModuleUserDataDidChange,
-     [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
-  on(kNotifyVXDrawerBeginsSliding, [](auto& self, auto&) { self.hideHintBubbles(); });
+  observers_.on(kNotifySessionDidStop, ended);
+  observers_.on(kNotifySessionDidReset, ended);
+  observers_.on(kNotifyVXUserModuleUserChanged,
+                [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
+  observers_.on(kNotifyVXUserModuleUserDataDidChange,
+                [](auto& self, auto&) { self.bar()->setupRightBarButtonItems(); });
+  observers_.on(kNotifyVXDrawerBeginsSliding, [](auto& self, auto&) { self.hideHintBubbles(); });
 }
 
 void VXMainPageViewController::startButtonTapped() {
   prompts()->cancelSessionSetupIndicatorAnimation();
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (willShowSessionSetup || (module && module->sessionIsActive()) || configureMainscreenMode_)
+  if (willShowSessionSetup || sessionRuns() || configureMainscreenMode_)
     return;
   const char* source = kStartSessionSourceTypeMainView;
   if (sessionSetupVisible_) {
@@ -318,63 +280,12 @@ bool VXMainPageViewController::checkIfBackgroundAppRefreshEnabled() {
 }
 
 void VXMainPageViewController::showCountdownViewController() {
-  if (countdownViewController_)
+  if (countdown()->overlay())
     return;
   if (auto& button = bar()->sessionSetupButton())
     button->removeAllTargets();
-  auto handler = VXSessionStartHandler::sharedInstance();
-  auto overlay = VXSessionCountdownViewController::initWithCountdownDuration(
-      handler->startParameters()->countdownDuration());
-  countdownViewController_ = overlay;
-  overlay->view()->setAlpha(0);
-  overlay->setTapHintShown(false);
-  auto window = view()->window();
-  if (window)
-    overlay->backgroundImageView->setImage(
-        window->snapshotImage(platform::ui::Screen::mainScreen().scale()));
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  overlay->view()->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
-      [weak](platform::ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-          self->countdownAbortTapped();
-      }));
   auto host = navigationController() ? navigationController()->view() : view();
-  addChildViewController(overlay);
-  overlay->view()->setFrame(host->bounds());
-  overlay->view()->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
-                                       platform::ui::kAutoresizingFlexibleHeight);
-  host->addSubview(overlay->view());
-  overlay->didMoveToParentViewController(this);
-  host->bringSubviewToFront(startButtonViewController_->view().get());
-  std::shared_ptr<View> overlayView = overlay->view();
-  View::animateWithDuration(
-      0.8, [overlayView] { overlayView->setAlpha(1); },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self)
-          return;
-        VXSessionStartHandler::sharedInstance()->startSession();
-        self->startButtonViewController_->updateButtonState();
-        if (self->countdownViewController_)
-          self->countdownViewController_->setTapHintShown(true);
-      });
-}
-
-void VXMainPageViewController::countdownAbortTapped() {
-  if (auto module = VXSessionModule::sharedModule())
-    module->cancelCountdownState();
-  if (countdownViewController_)
-    countdownViewController_->abortCountdown();
-  std::weak_ptr<VXMainPageViewController> weak = sharedAs<VXMainPageViewController>();
-  platform::RunLoop::main().performAfterDelay(this, "resetCountdown", 0.4, [weak] {
-    if (auto self = weak.lock())
-      self->resetCountdownViewController();
-  });
-  VXSessionStartHandler::sharedInstance()->forceStartSession();
-}
-
-void VXMainPageViewController::resetCountdownViewController() {
-  countdownViewController_.reset();
+  countdown()->show(host, startButtonViewController_->view().get());
 }
 
 void VXMainPageViewController::updateStartButton() {
@@ -394,8 +305,7 @@ void VXMainPageViewController::setConfigureMainscreenMode(bool mode) {
   configureMainscreenMode_ = mode;
   setSessionSetupAccessible(!mode);
   startButtonViewController_->setConfigureMainscreenMode(mode);
-  auto module = VXSessionModule::sharedModule();
-  VXActivityServices::setDrawerSlidingEnabled(module && module->sessionIsActive() ? false : !mode);
+  allowDrawerSlidingUnlessSession(!mode);
 }
 
 void VXMainPageViewController::setMapFullscreenMode(bool mode) {
@@ -403,33 +313,14 @@ void VXMainPageViewController::setMapFullscreenMode(bool mode) {
     return;
   mapFullscreenMode_ = mode;
   setSessionSetupAccessible(!mode);
-  auto module = VXSessionModule::sharedModule();
-  VXActivityServices::setDrawerSlidingEnabled(module && module->sessionIsActive() ? false : !mode);
+  allowDrawerSlidingUnlessSession(!mode);
   auto nav = navigationController();
-  if (nav && !mode)
-    nav->setNavigationBarHidden(false, false);
-  scrollViewTopConstraint = mode ? -20 : 0;
-  if (nav && mode)
-    nav->setNavigationBarHidden(true, true);
-  // The scroll view's insets follow the bar now, so the offset below is final.
+  if (nav)
+    nav->setNavigationBarHidden(mode, mode);
+  // The scroll view's insets follow the bar now, so the pager's moves are final.
   view()->layoutIfNeeded();
-  if (scrollView && mainViewController_) {
-    // The main page stays where it was in the content; the scroll view's top follows the status
-    // bar's bottom edge (the bar gone, 20 points down the page) plus the constant, so the enlarged
-    // map runs up under the status bar and down to the window's bottom.
-    const double w = view()->bounds().size.width;
-    const double s = mainViewController_->view()->frame().minY();
-    const double guide =
-        mode ? platform::ui::Application::shared().statusBarFrame().size.height : 0;
-    const double top = guide + scrollViewTopConstraint;
-    const double h = mode ? view()->bounds().size.height - top : s;
-    scrollView->setFrame(Rect(0, top, w, h));
-    mainViewController_->view()->setFrame(Rect(0, s, w, h));
-    auto size = scrollView->contentSize();
-    size.height += mode ? kNavigationBarsHeight : -kNavigationBarsHeight;
-    scrollView->setContentSize(size);
-    scrollView->setContentOffset({0, s}, mode);
-  }
+  pager_.enlargeMain(mode, mainViewController_ ? mainViewController_->view().get() : nullptr,
+                     platform::ui::Application::shared().statusBarFrame().size.height);
   // The moves above fade the session setup button as a scroll would, and no scroll ends to bring
   // it back: the bar is rebuilt at full strength.
   if (!mode)
@@ -444,12 +335,11 @@ platform::ui::ViewController* VXMainPageViewController::childViewControllerForSt
 }
 
 void VXMainPageViewController::setSessionSetupAccessible(bool accessible) {
-  auto module = VXSessionModule::sharedModule();
-  if (accessible && module && module->sessionIsActive())
+  if (accessible && sessionRuns())
     accessible = sessionSetupAccessible_;
   sessionSetupAccessible_ = accessible;
-  if (scrollView)
-    scrollView->setScrollEnabled(accessible && sessionSetupViewController_ != nullptr);
+  if (auto& scroll = pager_.scrollView())
+    scroll->setScrollEnabled(accessible && sessionSetupViewController_ != nullptr);
 }
 
 void VXMainPageViewController::setSessionSetupVisible(bool visible) {
@@ -475,12 +365,8 @@ void VXMainPageViewController::setSessionSetupVisible(bool visible) {
 }
 
 void VXMainPageViewController::checkScrollViewPositionAnimated(bool animated) {
-  if (mapFullscreenMode_ || !scrollView)
-    return;
-  const double c = scrollView->contentSize().height;
-  const double y = sessionSetupVisible_ ? 0 : c / 2;
-  if (scrollView->contentOffset().y != y)
-    scrollView->setContentOffset({0, y}, animated);
+  if (!mapFullscreenMode_)
+    pager_.scrollToPage(sessionSetupVisible_, animated);
 }
 
 void VXMainPageViewController::showSessionSetup() {
@@ -489,14 +375,15 @@ void VXMainPageViewController::showSessionSetup() {
   if (!setup)
     return;
   setup->beginAppearanceTransition(true, true);
-  scrollView->setContentOffset({0, 0}, true);
+  pager_.scrollView()->setContentOffset({0, 0}, true);
 }
 
 void VXMainPageViewController::dismissSessionSetup(bool startAfterScrolling) {
   if (auto setup = sessionSetupViewController_)
     setup->beginAppearanceTransition(false, true);
   shouldStartSessionAfterScrolling = startAfterScrolling;
-  scrollView->setContentOffset({0, scrollView->frame().size.height}, true);
+  auto& scroll = *pager_.scrollView();
+  scroll.setContentOffset({0, scroll.frame().size.height}, true);
 }
 
 void VXMainPageViewController::showSessionSetupWithTransitionType(std::uint64_t type) {
@@ -518,13 +405,11 @@ void VXMainPageViewController::scrollViewWillBeginDragging(platform::ui::ScrollV
   mainViewController()->sessionSetupVisibleChanged(false);
 }
 
-void VXMainPageViewController::scrollViewDidScroll(platform::ui::ScrollView& s) {
+void VXMainPageViewController::scrollViewDidScroll(platform::ui::ScrollView&) {
   if (!navBarFadeEnabled || mapFullscreenMode_)
     return;
-  const double c = s.contentSize().height;
-  if (c <= 0)
-    return;
-  bar()->fadeSessionSetupButton((s.contentOffset().y - c / 2) / (c / 2));
+  if (auto p = pager_.setupFraction())
+    bar()->fadeSessionSetupButton(*p);
 }
 
 void VXMainPageViewController::scrollViewDidEndDecelerating(platform::ui::ScrollView& s) {
@@ -563,7 +448,7 @@ void VXMainPageViewController::viewWillAppear(bool animated) {
     gps->enableGPS();
   checkScrollViewPositionAnimated(animated);
   startButtonViewController_->updateButtonState();
-  layoutStartButton();
+  startDock_.layout();
   auto shown = sessionSetupVisible_
                    ? sessionSetupViewController_
                    : std::static_pointer_cast<platform::ui::ViewController>(mainViewController());
@@ -598,8 +483,7 @@ void VXMainPageViewController::viewDidAppear(bool animated) {
 void VXMainPageViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsActive())
+  if (!sessionRuns())
     if (auto gps = VXGPSModule::sharedModule())
       gps->disableGPS();
   if (!sessionSetupVisible_)
@@ -642,8 +526,7 @@ void VXMainPageViewController::setupUI() {
 
 void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (module && module->sessionIsActive())
+  if (sessionRuns())
     return;
   navBarFadeEnabled = false;
   if (sessionSetupVisible_) {
@@ -655,8 +538,7 @@ void VXMainPageViewController::sessionSetupBarButtonItemTapped() {
 }
 
 bool VXMainPageViewController::accessibilityPerformEscape() {
-  auto module = VXSessionModule::sharedModule();
-  if (!sessionSetupVisible_ || (module && module->sessionIsActive()))
+  if (!sessionSetupVisible_ || sessionRuns())
     return false;
   sessionSetupBarButtonItemTapped();
   return true;
@@ -666,53 +548,25 @@ bool VXMainPageViewController::accessibilityPerformEscape() {
 
 void VXMainPageViewController::leftBarButtonItemTapped() {
   hideHintBubbles();
-  auto module = VXSessionModule::sharedModule();
-  if (!module || !module->sessionIsActive()) {
+  if (!sessionRuns()) {
     if (auto shell = VXActivityServices::shell())
       shell->setDrawerOpen(true, true);
     else
       VXActivityLogInfo("drawer: not available");
     return;
   }
-  if (!geotaggingController_) {
-    geotaggingController_ = VXActivityServices::makeGeotagging();
-    if (!geotaggingController_)
-      return;
-    geotaggingController_->setAllowsEditing(false);
-  }
-  if (!platform::imagepicker::ImagePickerController::isSourceTypeAvailable(
-          platform::imagepicker::ImagePickerControllerSourceType::Camera)) {
-    VXActivityLogInfo("camera: not available");
-    return;
-  }
-  geotaggingController_->takePhotoWithPresentingViewController(
-      sharedAs<VXMainPageViewController>());
+  camera_.takePhoto(sharedAs<VXMainPageViewController>());
 }
 
 void VXMainPageViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     platform::imagepicker::ImagePickerController& picker,
     const platform::Value& info) {
-  namespace ip = platform::imagepicker;
-  const bool edited = geotaggingController_ && geotaggingController_->allowsEditing();
-  auto image =
-      edited ? info[ip::kImagePickerControllerEditedImage].asObjectOf<platform::graphics::Image>()
-             : nullptr;
-  if (!image)
-    image = info[ip::kImagePickerControllerOriginalImage].asObjectOf<platform::graphics::Image>();
-  auto module = VXSessionModule::sharedModule();
-  if (image && geotaggingController_)
-    geotaggingController_->resizeAndSaveGeotaggingPhoto(
-        image, module ? module->currentSession() : nullptr);
-  else
-    VXActivityLogInfo("camera: no photo to store");
-  if (auto* presenting = picker.presentingViewController())
-    presenting->dismissViewControllerAnimated(true);
+  camera_.imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
 }
 
 void VXMainPageViewController::imagePickerControllerDidCancel(
     platform::imagepicker::ImagePickerController& picker) {
-  if (auto* presenting = picker.presentingViewController())
-    presenting->dismissViewControllerAnimated(true);
+  camera_.imagePickerControllerDidCancel(picker);
 }
 
 namespace {

@@ -17,22 +17,26 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
+#include "src/framework/common/vx_weak_observers.h"
+#include "src/screens/activity/vx_main_page_camera.h"
+#include "src/screens/activity/vx_main_page_pager.h"
 #include "src/screens/activity/vx_main_page_prompts.h"
+#include "src/screens/activity/vx_start_button_dock.h"
 
 class VXMainViewController;
 class VXStartButtonViewController;
-class VXSessionCountdownViewController;
+class VXMainPageCountdown;
 class VXMainPageBar;
 class VXMainPagePowerSong;
-class VXActivityGeotagging;
 
 // The storyboard whose initial scene is the Activity section's navigation controller.
 inline constexpr const char* kMainScreenStoryboardName = "MainScreen";
 
-// The Activity section's root page: the session setup page above the main screen in a
-// vertical paging scroll view, the start control pinned to the bottom over both, and the
-// countdown overlay during a countdown. It routes a start, follows the session, forwards the
-// appearance calls to the page shown, keeps the screen from locking and runs the bar.
+// The Activity section's root page: the session setup page above the main screen (laid out by
+// its pager), the start control docked at the bottom over both, and the countdown overlay during
+// a countdown. It routes a start, follows the session, forwards the appearance calls to the page
+// shown and keeps the screen from locking; the bar, the power song, the camera and the first-use
+// prompts are its collaborators.
 class VXMainPageViewController : public platform::ui::ViewController,
                                  public platform::ui::ScrollViewDelegate,
                                  public platform::ui::AlertViewDelegate,
@@ -60,16 +64,15 @@ class VXMainPageViewController : public platform::ui::ViewController,
   const std::shared_ptr<VXStartButtonViewController>& startButtonViewController() const {
     return startButtonViewController_;
   }
-  const std::shared_ptr<VXSessionCountdownViewController>& countdownViewController() const {
-    return countdownViewController_;
-  }
+  // The countdown overlay, made on first use.
+  const std::shared_ptr<VXMainPageCountdown>& countdown();
 
   void showSessionSetupWithTransitionType(std::uint64_t type);
   void setInitialyLoaded(bool loaded) { initialyLoaded_ = loaded; }
   void startButtonTapped();
   void showCountdownViewController();
-  void countdownAbortTapped();
   void setStartButtonVisible(bool visible, bool animated);
+  const VXStartButtonDock& startDock() const { return startDock_; }
   void updateStartButton();
   void forceSessionStop();
   void dismissSessionSetupIfVisible();
@@ -103,23 +106,19 @@ class VXMainPageViewController : public platform::ui::ViewController,
   bool accessibilityPerformEscape() override;
   // The power-song button and its ring during a session, made on first use.
   const std::shared_ptr<VXMainPagePowerSong>& powerSong();
-  // The camera button's photo for the running session.
+  // The camera's answer, passed on to it.
   void imagePickerControllerDidFinishPickingMediaWithInfo(
       platform::imagepicker::ImagePickerController& picker,
       const platform::Value& info) override;
   void imagePickerControllerDidCancel(
       platform::imagepicker::ImagePickerController& picker) override;
-  const std::shared_ptr<VXActivityGeotagging>& geotaggingController() const {
-    return geotaggingController_;
-  }
+  const VXMainPageCamera& camera() const { return camera_; }
 
   // First-use prompts, made on first use; hiding the bubbles reaches the page shown too.
   const std::shared_ptr<VXMainPagePrompts>& prompts();
   void hideHintBubbles();
 
-  std::shared_ptr<platform::ui::ScrollView> scrollView;
-  double scrollViewTopConstraint = 0;
-  double bottomConstraint = 0;
+  const VXMainPagePager& pager() const { return pager_; }
   bool navBarFadeEnabled = true;
   bool shouldStartSessionAfterScrolling = false;
   bool willShowSessionSetup = false;
@@ -130,9 +129,7 @@ class VXMainPageViewController : public platform::ui::ViewController,
   void setupScrollViewWithStatusBarFrameChanged(bool changed);
   void setupStartButtonViewController();
   void registerNotifications();
-  void layoutStartButton();
   void setupDisableIdleTimer();
-  void resetCountdownViewController();
   bool checkIfBackgroundAppRefreshEnabled();
 
   std::shared_ptr<VXMainPagePrompts> prompts_;
@@ -147,9 +144,11 @@ class VXMainPageViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::ViewController> sessionSetupViewController_;
   bool sessionSetupLookedUp_ = false;
   std::shared_ptr<VXStartButtonViewController> startButtonViewController_;
-  std::shared_ptr<VXSessionCountdownViewController> countdownViewController_;
+  VXStartButtonDock startDock_;
+  VXMainPagePager pager_;
+  std::shared_ptr<VXMainPageCountdown> countdown_;
   std::shared_ptr<platform::Timer> disableIdleTimer_;
-  std::vector<platform::ObserverToken> observers_;
+  VXWeakObservers<VXMainPageViewController> observers_;
   std::shared_ptr<VXMainPagePowerSong> powerSong_;
-  std::shared_ptr<VXActivityGeotagging> geotaggingController_;
+  VXMainPageCamera camera_;
 };

@@ -205,25 +205,17 @@ void VXMainViewController::layoutPage() {
 
 void VXMainViewController::registerNotifications() {
   std::weak_ptr<VXMainViewController> weak = sharedAs<VXMainViewController>();
-  auto& center = platform::NotificationCenter::defaultCenter();
-  auto on = [&](const char* name,
-                std::function<void(VXMainViewController&, const platform::Notification&)> f) {
-    observers_.push_back(
-        center.addObserver(name, nullptr, [weak, f](const platform::Notification& n) {
-          if (auto self = weak.lock())
-            f(*self, n);
-        }));
-  };
-  on(kNotifySessionDidStart, [](auto& self, auto&) {
+  observers_ = VXWeakObservers<VXMainViewController>(weak);
+  observers_.on(kNotifySessionDidStart, [](auto& self, auto&) {
     self.prompts()->hideCurrentCling();
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
     self.tabs_->switchToDefaultSlidingTab();
     self.updateStatusBar();
     self.map_->showCurrentSessionOnMap();
   });
-  on(kNotifySessionStartParametersChanged,
-     [](auto& self, auto&) { self.notifySessionStartParameterChanged(); });
-  on(kNotifyStoryRunDidFinish, [weak](auto& self, auto&) {
+  observers_.on(kNotifySessionStartParametersChanged,
+                [](auto& self, auto&) { self.notifySessionStartParameterChanged(); });
+  observers_.on(kNotifyStoryRunDidFinish, [weak](auto& self, auto&) {
     platform::RunLoop::main().performAfterDelay(&self, "replaceStoryRunTabWithMusic", 5.0, [weak] {
       if (auto strong = weak.lock())
         strong->tabs_->replaceStoryRunTabWithMusic();
@@ -231,11 +223,11 @@ void VXMainViewController::registerNotifications() {
   });
   // A story whose audio turns out damaged stops mid-run: the user learns at once why it went
   // quiet and how to get it back, not only when the session ends.
-  on(kNotifyStoryRunAudioFileDamaged, [](auto& self, const platform::Notification& n) {
+  observers_.on(kNotifyStoryRunAudioFileDamaged, [](auto& self, const platform::Notification& n) {
     self.showStoryRunAudioDamagedAlert(notifications::userObject(n).asObjectOf<VXStoryRun>());
   });
-  on(kNotifySessionDidStop, [](auto& self, auto&) { self.notifySessionDidStop(); });
-  on(kNotifySessionDidReset, [](auto& self, auto&) {
+  observers_.on(kNotifySessionDidStop, [](auto& self, auto&) { self.notifySessionDidStop(); });
+  observers_.on(kNotifySessionDidReset, [](auto& self, auto&) {
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
     self.tabs_->switchToDefaultSlidingTab();
     self.updateStatusBar();
@@ -245,41 +237,44 @@ void VXMainViewController::registerNotifications() {
     self.tabs_->resetStoryRunPage();
     VXActivityServices::setDrawerSlidingEnabled(true);
   });
-  on(kNotifySessionDidResumeOld, [](auto& self, auto&) {
+  observers_.on(kNotifySessionDidResumeOld, [](auto& self, auto&) {
     self.statsController_->stopTimerForTimeUpdatesWhileInactive();
     self.map_->showCurrentSessionOnMap();
     self.tabs_->switchToDefaultSlidingTab();
   });
-  on(kNotifyGPSAccuracyChanged, [](auto& self, const platform::Notification& n) {
+  observers_.on(kNotifyGPSAccuracyChanged, [](auto& self, const platform::Notification& n) {
     self.updateGPSStatusLabelWithGPSAccuracy(notifications::userObject(n).unsignedLongLongValue());
   });
-  on(kNotifySensorStatusChangedForSensor, [weak](auto& self, const platform::Notification& n) {
-    auto sensor = notifications::userObject(n).asObjectOf<VXSensor>();
-    if (!sensor || sensor->sensorType() != kMainSensorTypeHeartRate)
-      return;
-    if (sensor->sensorStatus() == kMainSensorStatusConnected) {
-      VXRuleEngine::defaultEngine()->reportEvent(kHeartrateConnectEvent);
-      auto store = VXSettings::settings();
-      if (!store->get(settings::didConnectToHeartRateMonitor)) {
-        store->set(settings::didConnectToHeartRateMonitor, true);
-        self.setHasAlreadyAppeared(false);
-      }
-    }
-    platform::DispatchQueue::main()->async([weak] {
-      if (auto strong = weak.lock())
-        strong->updateHeartrateStatus();
-    });
-  });
-  on(kNotifySmartWatchControlEvent, [](auto& self, auto&) { self.notifySmartWatchControlEvent(); });
-  on(kNotifySmartWatchControlEventStop,
-     [](auto& self, auto&) { self.notifySmartWatchControlEventStop(); });
-  on(kNotifyVXUserModuleUserChanged, [](auto& self, auto&) {
+  observers_.on(kNotifySensorStatusChangedForSensor,
+                [weak](auto& self, const platform::Notification& n) {
+                  auto sensor = notifications::userObject(n).asObjectOf<VXSensor>();
+                  if (!sensor || sensor->sensorType() != kMainSensorTypeHeartRate)
+                    return;
+                  if (sensor->sensorStatus() == kMainSensorStatusConnected) {
+                    VXRuleEngine::defaultEngine()->reportEvent(kHeartrateConnectEvent);
+                    auto store = VXSettings::settings();
+                    if (!store->get(settings::didConnectToHeartRateMonitor)) {
+                      store->set(settings::didConnectToHeartRateMonitor, true);
+                      self.setHasAlreadyAppeared(false);
+                    }
+                  }
+                  platform::DispatchQueue::main()->async([weak] {
+                    if (auto strong = weak.lock())
+                      strong->updateHeartrateStatus();
+                  });
+                });
+  observers_.on(kNotifySmartWatchControlEvent,
+                [](auto& self, auto&) { self.notifySmartWatchControlEvent(); });
+  observers_.on(kNotifySmartWatchControlEventStop,
+                [](auto& self, auto&) { self.notifySmartWatchControlEventStop(); });
+  observers_.on(kNotifyVXUserModuleUserChanged, [](auto& self, auto&) {
     self.updateStatusBar();
     if (auto users = VXUserModule::sharedModule(); !users || !users->isCurrentUserLoggedIn())
       if (auto store = VXRuleEngine::defaultEngine()->eventStore())
         store->resetEvent(kVXPullNotificationModuleNotificationReceived);
   });
-  on(kVXDeviceConnectionStateDidChange, [](auto& self, auto&) { self.updateTarvoStatus(); });
+  observers_.on(kVXDeviceConnectionStateDidChange,
+                [](auto& self, auto&) { self.updateTarvoStatus(); });
   auto store = VXSettings::settings();
   settingsObservers_.push_back(
       store->addObserverForSetting(settings::autoPauseEnabled, std::function<void()>([weak] {

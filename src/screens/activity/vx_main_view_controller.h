@@ -10,6 +10,7 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
+#include "src/framework/common/vx_weak_observers.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/screens/activity/vx_main_view_layout.h"
 #include "src/screens/activity/vx_main_view_map.h"
@@ -114,7 +115,7 @@ class VXMainViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXSessionStatsController> statsController_;
   std::shared_ptr<VXStoryRunFinishedAlertHandler> storyRunFinishedHandler_;
   std::shared_ptr<VXTrainingPlanWorkoutFinishedAlertHandler> trainingPlanWorkoutFinishedHandler_;
-  std::vector<platform::ObserverToken> observers_;
+  VXWeakObservers<VXMainViewController> observers_;
   std::vector<VXSettingsObserverToken> settingsObservers_;
   std::shared_ptr<VXMainViewLayout> layout_;
   std::shared_ptr<VXMainViewMap> map_;

@@ -6,7 +6,7 @@
 
 #include "src/database/objects/vx_database_training_plan.h"
 #include "src/screens/training/vx_training_layout.h"
-#include "src/screens/training/vx_training_plan_screens.h"
+#include "src/screens/training/vx_training_plan_look.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/cells/vx_label_cells.h"
 #include "src/uikit/cells/vx_settings_cell.h"

@@ -16,7 +16,6 @@
 #include "src/screens/training/vx_interval_workout_visualization_view_controller.h"
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
-#include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_readable_color.h"

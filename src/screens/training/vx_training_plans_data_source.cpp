@@ -1,7 +1,7 @@
 #include "src/screens/training/vx_training_plans_data_source.h"
 
 #include "src/database/objects/vx_database_training_plan.h"
-#include "src/screens/training/vx_training_plan_screens.h"
+#include "src/screens/training/vx_training_plan_look.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/user/vx_user_module.h"
 #include "src/workouts/vx_training_plan_module.h"

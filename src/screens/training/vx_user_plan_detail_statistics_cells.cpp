@@ -22,7 +22,7 @@
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_notifications.h"
-#include "src/screens/training/vx_training_plan_screens.h"
+#include "src/screens/training/vx_training_plan_look.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/shell/vx_app_sections.h"
 #include "src/uikit/cells/vx_label_cells.h"

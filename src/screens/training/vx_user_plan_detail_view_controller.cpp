@@ -23,6 +23,8 @@
 #include "src/screens/training/vx_training_layout.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_notifications.h"
+#include "src/screens/training/vx_training_plan_look.h"
+#include "src/screens/training/vx_training_plan_progress.h"
 #include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/screens/training/vx_user_plan_detail_statistics_cells.h"

@@ -5,7 +5,8 @@
 #include "platform/coredata/fetched_results_controller.h"
 #include "platform/foundation/text.h"
 #include "src/database/objects/vx_database_training_plan.h"
-#include "src/screens/training/vx_training_plan_screens.h"
+#include "src/screens/training/vx_training_plan_look.h"
+#include "src/screens/training/vx_training_plan_progress.h"
 #include "src/screens/training/vx_training_texts.h"
 #include "src/workouts/vx_training_plan_module.h"
 

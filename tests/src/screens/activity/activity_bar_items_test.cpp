@@ -13,6 +13,7 @@
 #include "src/uikit/views/vx_badge_bar_button_item.h"
 #include "src/user/vx_user_module.h"
 #include "tests/src/screens/activity/activity_ui_fixture.h"
+#include "tests/src/screens/activity/recording_geotagging.h"
 #include "tests/src/voice/voice_fixture.h"
 #include "tests/support/idle_probe.h"
 
@@ -23,26 +24,6 @@ using platform::Value;
 
 constexpr std::uint64_t kPowerSongId = 99;
 constexpr std::uint64_t kOtherSongId = 7;
-
-// The geotagging controller as the bar uses it, recorded.
-struct RecordingGeotagging : VXActivityGeotagging {
-  bool allowsEditing() const override { return editing; }
-  void setAllowsEditing(bool allows) override { editing = allows; }
-  void takePhotoWithPresentingViewController(
-      const std::shared_ptr<platform::ui::ViewController>& controller) override {
-    presenters.push_back(controller.get());
-  }
-  void resizeAndSaveGeotaggingPhoto(std::shared_ptr<const platform::graphics::Image> photo,
-                                    const std::shared_ptr<VXDatabaseSession>& session) override {
-    stored.emplace_back(std::move(photo), session);
-  }
-  bool editing = true;
-  // Not owned: the page owns this controller.
-  std::vector<platform::ui::ViewController*> presenters;
-  std::vector<std::pair<std::shared_ptr<const platform::graphics::Image>,
-                        std::shared_ptr<VXDatabaseSession>>>
-      stored;
-};
 
 class ActivityBarItemsTest : public ActivityScreenTest, public VoiceRig {
  protected:
@@ -164,8 +145,8 @@ TEST_F(ActivityBarItemsTest, UserDataChangesRebuildTheRightItem) {
   if (page->bar()->sessionSetupBarButtonItem)
     button = page->bar()->sessionSetupBarButtonItem->customView;
   ASSERT_TRUE(button);
-  const double s = page->scrollView->bounds().size.height;
-  page->scrollView->setContentOffset({0, s * 0.75});
+  const double s = page->pager().scrollView()->bounds().size.height;
+  page->pager().scrollView()->setContentOffset({0, s * 0.75});
   EXPECT_NEAR(button->alpha(), 0.25, 0.01);
   notifications::postNotificationName(kNotifyVXUserModuleUserDataDidChange);
   EXPECT_EQ(rightItem(), page->bar()->sessionSetupBarButtonItem);

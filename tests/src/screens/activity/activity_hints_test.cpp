@@ -384,7 +384,7 @@ TEST_F(ActivityHintsTest, ArrowSlidesTwiceAndADragRemovesItAtOnce) {
   page->viewDidAppear(false);
   advance(0.9);
   ASSERT_EQ(arrow->superview(), page->view().get());
-  page->scrollViewWillBeginDragging(*page->scrollView);
+  page->scrollViewWillBeginDragging(*page->pager().scrollView());
   platform::RunLoop::main().runUntilIdle();
   EXPECT_FALSE(arrow->superview());
   EXPECT_EQ(arrow->alpha(), 0);
@@ -415,7 +415,7 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_FALSE(main->map()->mapViewController->mapLocked());
   EXPECT_TRUE(main->map()->mapViewController->fullscreen());
   EXPECT_TRUE(page->mapFullscreenMode());
-  EXPECT_EQ(page->bottomConstraint, -50);
+  EXPECT_EQ(page->startDock().bottomConstraint(), -50);
   EXPECT_EQ(main->map()->mapBlurView->alpha(), 1);
   EXPECT_EQ(main->statusBarView->alpha(), 0);
   // The page runs from under the status bar to the window's bottom; the band carries the values
@@ -452,7 +452,7 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
   EXPECT_TRUE(main->map()->mapViewController->mapLocked());
   EXPECT_FALSE(main->map()->mapViewController->fullscreen());
   EXPECT_FALSE(page->mapFullscreenMode());
-  EXPECT_EQ(page->bottomConstraint, 0);
+  EXPECT_EQ(page->startDock().bottomConstraint(), 0);
   EXPECT_EQ(main->map()->mapBlurView->alpha(), 0);
   EXPECT_EQ(main->statusBarView->alpha(), 1);
   EXPECT_EQ(main->view()->convertRectToView(main->view()->bounds(), nullptr).minY(), 64);
@@ -472,12 +472,13 @@ TEST_F(ActivityHintsTest, MapEnlargesUnderCompactValuesAndShrinksBack) {
       platform::ui::kControlEventTouchUpInside);
   settle(2);
   EXPECT_TRUE(page->sessionSetupVisible());
-  EXPECT_EQ(page->scrollView->contentOffset().y, 0);
+  EXPECT_EQ(page->pager().scrollView()->contentOffset().y, 0);
   // Escape goes back up to the main page, as the bar's arrow does.
   ASSERT_TRUE(platform::ui::desktop::goBack(*window));
   settle(2);
   EXPECT_FALSE(page->sessionSetupVisible());
-  EXPECT_EQ(page->scrollView->contentOffset().y, page->scrollView->frame().size.height);
+  EXPECT_EQ(page->pager().scrollView()->contentOffset().y,
+            page->pager().scrollView()->frame().size.height);
   // On the main page Escape has no step of its own: it stays.
   EXPECT_FALSE(platform::ui::desktop::goBack(*window));
 }

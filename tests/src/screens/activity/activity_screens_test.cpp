@@ -10,6 +10,7 @@
 #include "src/screens/activity/vx_activity_settings.h"
 #include "src/screens/activity/vx_available_session_stats_view.h"
 #include "src/screens/activity/vx_main_page_bar.h"
+#include "src/screens/activity/vx_main_page_countdown.h"
 #include "src/screens/activity/vx_main_page_view_controller.h"
 #include "src/screens/activity/vx_main_view_controller.h"
 #include "src/screens/activity/vx_session_countdown_view_controller.h"
@@ -292,7 +293,7 @@ TEST_F(ActivityPageTest, AutoPauseOffResumesOnlyAnAutoPause) {
 
 TEST_F(ActivityPageTest, PagingThresholdsOfDragAndProgrammaticScrolls) {
   open();
-  auto& scroll = *page->scrollView;
+  auto& scroll = *page->pager().scrollView();
   const double c = scroll.contentSize().height;
   struct Case {
     double offset;
@@ -456,7 +457,7 @@ TEST_P(ActivityPicturesTest, Screens) {
   EXPECT_EQ(module->currentState(), VXSessionModuleStateInCountdown);
   EXPECT_TRUE(matches("countdown_" + lang + ".png"));
 
-  page->countdownAbortTapped();
+  page->countdown()->abortTapped();
   settle(1);
   ASSERT_EQ(module->currentState(), VXSessionModuleStateRunning);
   auto session = module->currentSession();

@@ -229,13 +229,13 @@ TEST_F(SessionSetupTest, StartButtonShowsOnlyForThePageClassItself) {
   auto other = std::make_shared<OtherScreen>();
   auto sub = std::make_shared<PageSubclass>();
   setup->navigationControllerWillShowViewController(*nav, *other, false);
-  EXPECT_EQ(page->bottomConstraint, -50);
+  EXPECT_EQ(page->startDock().bottomConstraint(), -50);
   setup->navigationControllerDidShowViewController(*nav, *page, false);
-  EXPECT_EQ(page->bottomConstraint, 0);
+  EXPECT_EQ(page->startDock().bottomConstraint(), 0);
   setup->navigationControllerDidShowViewController(*nav, *sub, false);
-  EXPECT_EQ(page->bottomConstraint, -50);
+  EXPECT_EQ(page->startDock().bottomConstraint(), -50);
   setup->navigationControllerWillShowViewController(*nav, *page, false);
-  EXPECT_EQ(page->bottomConstraint, 0);
+  EXPECT_EQ(page->startDock().bottomConstraint(), 0);
 }
 
 // Toggles.

@@ -14,6 +14,7 @@
 #include "src/framework/reachability/vx_internet_reachability_module.h"
 #include "src/screens/training/vx_training_navigation.h"
 #include "src/screens/training/vx_training_notifications.h"
+#include "src/screens/training/vx_training_plan_progress.h"
 #include "src/screens/training/vx_training_plan_screens.h"
 #include "src/screens/training/vx_training_plan_shop_view_controller.h"
 #include "src/screens/training/vx_training_plan_workout_interval_cells.h"
