@@ -128,8 +128,6 @@ VXAppDelegate::VXAppDelegate() = default;
 
 VXAppDelegate::~VXAppDelegate() {
   notifications::removeObserver(this);
-  if (disableIdleTimer_)
-    disableIdleTimer_->invalidate();
 }
 
 void VXAppDelegate::step(const std::string& name) {
@@ -231,21 +229,7 @@ void VXAppDelegate::setupWindow() {
 
 void VXAppDelegate::setupDisableIdleTimer() {
   step("setupDisableIdleTimer");
-  if (disableIdleTimer_)
-    disableIdleTimer_->invalidate();
-  std::weak_ptr<VXAppDelegate> weak = sharedAs<VXAppDelegate>();
-  disableIdleTimer_ = platform::RunLoop::main().scheduleTimer(
-      kIdleTimerKeeperInterval, true, [weak](platform::Timer&) {
-        if (auto delegate = weak.lock())
-          delegate->disableApplicationIdleTimer();
-      });
-}
-
-void VXAppDelegate::disableApplicationIdleTimer() {
-  // Off and on again: the system restarts its countdown only on a change.
-  auto app = platform::Application::sharedApplication();
-  app->setIdleTimerDisabled(false);
-  app->setIdleTimerDisabled(true);
+  idleTimerKeeper_.start();
 }
 
 void VXAppDelegate::trackAppLaunch() {

@@ -14,6 +14,7 @@
 #include "platform/ui/controls/alert_view.h"
 #include "src/database/classic/vx_classic_migration_handler.h"
 #include "src/database/migration/vx_migration.h"
+#include "src/framework/common/vx_idle_timer_keeper.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/user/login/vx_login_strategy.h"
 
@@ -49,7 +50,6 @@ class VXAppDelegate : public platform::Object,
                       public VXShareHandlerDelegate {
  public:
   static constexpr std::uint64_t kLaunchLoggingLevel = 31;
-  static constexpr double kIdleTimerKeeperInterval = 45.0;
   static constexpr double kStartupCrashSeconds = 5.0;
   static constexpr const char* kConfigurationNoticeTitle = "Important";
   static constexpr const char* kConfigurationNoticeMessage =
@@ -141,7 +141,6 @@ class VXAppDelegate : public platform::Object,
   void setupBusinessTrackingNetworks();
   void setupWindow();
   void setupDisableIdleTimer();
-  void disableApplicationIdleTimer();
   void setupAppConfig();
   void setupLogin();
   void setupShareHandler();
@@ -168,7 +167,9 @@ class VXAppDelegate : public platform::Object,
   bool appStartUpDone() const { return appStartUpDone_; }
   const std::optional<platform::Error>& migrationError() const { return migrationError_; }
   const std::shared_ptr<VXSessionSyncManager>& syncManager() const { return syncManager_; }
-  const std::shared_ptr<platform::Timer>& disableIdleTimer() const { return disableIdleTimer_; }
+  const std::shared_ptr<platform::Timer>& disableIdleTimer() const {
+    return idleTimerKeeper_.timer();
+  }
   // The configuration link's notice while it waits for the user.
   const std::shared_ptr<platform::ui::AlertView>& configurationNotice() const {
     return configurationNotice_;
@@ -193,7 +194,7 @@ class VXAppDelegate : public platform::Object,
   std::shared_ptr<VXClassicMigrationHandler> classicMigrationHandler_;
   std::shared_ptr<VXMigrationHandler> migrationHandler_;
   std::optional<platform::Error> migrationError_;
-  std::shared_ptr<platform::Timer> disableIdleTimer_;
+  VXIdleTimerKeeper idleTimerKeeper_;
   std::shared_ptr<VXLoginController> loginController_;
   std::shared_ptr<VXMyFitnessPalHandler> myFitnessPalHandler_;
   std::shared_ptr<VXSessionSyncManager> syncManager_;

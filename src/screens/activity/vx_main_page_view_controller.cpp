@@ -100,8 +100,6 @@ VXMainPageViewController::VXMainPageViewController() = default;
 
 VXMainPageViewController::~VXMainPageViewController() {
   observers_.clear();
-  if (disableIdleTimer_)
-    disableIdleTimer_->invalidate();
   platform::RunLoop::main().cancelPerforms(this);
 }
 
@@ -504,13 +502,7 @@ void VXMainPageViewController::viewDidDisappear(bool animated) {
 }
 
 void VXMainPageViewController::setupDisableIdleTimer() {
-  if (disableIdleTimer_)
-    disableIdleTimer_->invalidate();
-  disableIdleTimer_ = platform::RunLoop::main().scheduleTimer(45.0, true, [](platform::Timer&) {
-    auto& app = platform::ui::Application::shared();
-    app.setIdleTimerDisabled(false);
-    app.setIdleTimerDisabled(true);
-  });
+  idleTimerKeeper_.start();
 }
 
 // The bar.

@@ -17,6 +17,7 @@
 #include "platform/ui/lists/scroll_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
+#include "src/framework/common/vx_idle_timer_keeper.h"
 #include "src/framework/common/vx_weak_observers.h"
 #include "src/screens/activity/vx_main_page_camera.h"
 #include "src/screens/activity/vx_main_page_pager.h"
@@ -147,7 +148,7 @@ class VXMainPageViewController : public platform::ui::ViewController,
   VXStartButtonDock startDock_;
   VXMainPagePager pager_;
   std::shared_ptr<VXMainPageCountdown> countdown_;
-  std::shared_ptr<platform::Timer> disableIdleTimer_;
+  VXIdleTimerKeeper idleTimerKeeper_;
   VXWeakObservers<VXMainPageViewController> observers_;
   std::shared_ptr<VXMainPagePowerSong> powerSong_;
   VXMainPageCamera camera_;

@@ -263,6 +263,8 @@ TEST_F(ActivityPageWindowTest, TheEnlargedMapsCloseArrowHasALabel) {
     ASSERT_TRUE(app.clickControl(language.enlarge, "button")) << app.report();
     ASSERT_TRUE(app.waitForControl(language.shrink, "image")) << app.report();
     EXPECT_FALSE(app.control(language.enlarge, "button")) << app.report();
+    // The arrow stands still while the map grows under it, and a tap then goes unheard.
+    ASSERT_TRUE(app.waitForRestOrLoop()) << app.report();
     ASSERT_TRUE(app.clickControl(language.shrink, "image")) << app.report();
     ASSERT_TRUE(app.waitForControl(language.enlarge, "button")) << app.report();
     EXPECT_FALSE(app.control(language.shrink, "image")) << app.report();
