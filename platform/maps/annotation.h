@@ -90,7 +90,7 @@ class AnnotationView : public ui::View {
   void drawRect(const Rect& rect) override;
 
  private:
-  friend class MapView;
+  friend class MapAnnotationLayer;
   AnnotationPtr annotation_;
   std::string reuseIdentifier_;
   std::shared_ptr<const graphics::Image> image_;

@@ -143,8 +143,7 @@ void MapView::installGestures() {
 // each step moves the camera from where it began.
 bool MapView::gestureStep(int phase, const std::function<void()>& move) {
   if (phase == 0) {
-    if (animation_)
-      finishAnimation(false);
+    animator_.finish(false);
     gesture_.begin(viewport_);
     reportWillChange(false);
     return true;
@@ -195,16 +194,6 @@ void MapView::doubleTapAt(Point point) {
   Point d =
       rotateByHeading({point.x - bounds().midX(), point.y - bounds().midY()}, viewport_.heading());
   changeCamera({tapped.x - d.x / zoom, tapped.y - d.y / zoom}, zoom, viewport_.heading(), true);
-}
-
-void MapView::tapAt(Point point) {
-  if (AnnotationView* view = annotationViewAt(point)) {
-    if (!view->isSelected())
-      selectAnnotation(view->annotation(), true);
-    return;
-  }
-  for (auto& a : selectedAnnotations())
-    deselectAnnotation(a, true);
 }
 
 }  // namespace platform::maps
