@@ -53,7 +53,7 @@ class UserLocation : public Object, public Annotation {
   bool isUpdating() const { return updating_; }
 
  private:
-  friend class MapView;
+  friend class MapUserLocationTracker;
   std::optional<Location> location_;
   std::optional<std::string> title_ = std::string("Current Location");
   bool updating_ = false;

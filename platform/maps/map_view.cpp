@@ -1,15 +1,12 @@
 #include "platform/maps/map_view.h"
 
-// The map view: its making, the base layer and attribution, the user's location and the camera.
-// The gestures, the overlays, the tiles and the annotations have files of their own.
+// The map view: its making and its parts, the base layer and attribution, and the camera.
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/log.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/font.h"
-#include "platform/location/location_manager.h"
 #include "platform/maps/detail/map_view_parts.h"
 #include "platform/maps/map_settings.h"
 #include "platform/ui/controls/label.h"
@@ -82,17 +79,23 @@ MapView::MapView(const Rect& frame)
                     if (auto d = delegate())
                       d->mapViewDidFinishLoadingMap(*this);
                   },
-              .redraw = [this] { static_cast<TileLayer&>(*layer()).redraw(); }}) {
+              .redraw = [this] { static_cast<TileLayer&>(*layer()).redraw(); }}),
+      recognizers_(
+          *this,
+          {.pan = [this](int phase, Point by) { panGesture(phase, by); },
+           .pinch = [this](int phase, double scale) { pinchGesture(phase, scale); },
+           .rotate = [this](int phase, double radians) { rotationGesture(phase, radians); },
+           .doubleTap = [this](Point at) { doubleTapAt(at); },
+           .tap = [this](Point at) { tapAt(at); }}) {
   static_cast<TileLayer&>(*layer()).view = this;
   setUp();
 }
 
 void MapView::setUp() {
-  alive_ = std::make_shared<int>(0);
   setClipsToBounds(true);
   setOpaque(true);
   setMultipleTouchEnabled(true);
-  userLocation_ = std::make_shared<UserLocation>();
+  auto user = std::make_shared<UserLocation>();
 
   // The platform's default region: the whole width of the world at the
   // outermost level the view allows.
@@ -104,7 +107,7 @@ void MapView::setUp() {
   attribution_->setTextColor(Color::white(0.2));
   attribution_->setBackgroundColor(Color::white(1, 0.6));
   annotations_ = std::make_unique<MapAnnotationLayer>(
-      *this, userLocation_, attribution_,
+      *this, user, attribution_,
       MapAnnotationLayer::Callbacks{
           .viewFor = [this](const AnnotationPtr& a) -> AnnotationViewPtr {
             auto d = delegate();
@@ -121,17 +124,17 @@ void MapView::setUp() {
                 if (auto d = delegate())
                   d->mapViewDidDeselectAnnotationView(*this, view);
               }});
+  location_ = std::make_unique<MapUserLocationTracker>(*annotations_, user, [this] {
+    if (auto d = delegate())
+      d->mapViewDidUpdateUserLocation(*this, *userLocation());
+  });
   addSubview(attribution_);
   tiles_.setBackgroundColor(backgroundForMapType(mapType_));
   updateBaseLayer();
-  installGestures();
 }
 
 MapView::~MapView() {
   static_cast<TileLayer&>(*layer()).view = nullptr;
-  if (lastLocationObserver_)
-    LocationServices::shared().removeLastLocationObserver(lastLocationObserver_);
-  alive_.reset();
 }
 
 // Map type, base layer and attribution.
@@ -191,58 +194,17 @@ void MapView::layoutSubviews() {
 void MapView::didMoveToWindow() {
   if (!window())
     tiles_.forgetKeptPixels();
-  setShowsUserLocation(showsUserLocation_);
+  setShowsUserLocation(showsUserLocation());
 }
-
-// User location.
 
 void MapView::setShowsUserLocation(bool shows) {
-  bool changed = shows != showsUserLocation_;
-  showsUserLocation_ = shows;
-  userLocation_->updating_ = shows;
-  // The dot follows the fixes as they are delivered: no timer wakes the loop while none come.
-  auto& services = LocationServices::shared();
-  if (shows && window() && !lastLocationObserver_) {
-    std::weak_ptr<int> alive = alive_;
-    lastLocationObserver_ = services.addLastLocationObserver([this, alive] {
-      if (!alive.expired())
-        updateUserLocation();
-    });
-    changed = true;  // what came while it was out of the window
-  } else if ((!shows || !window()) && lastLocationObserver_) {
-    services.removeLastLocationObserver(lastLocationObserver_);
-    lastLocationObserver_ = 0;
-  }
-  if (changed)
-    updateUserLocation();
-}
-
-void MapView::updateUserLocation() {
-  auto fix = showsUserLocation_ ? LocationServices::shared().lastLocation() : std::nullopt;
-  bool shown = annotations_->contains(userLocation_);
-  if (!fix) {
-    userLocation_->location_.reset();
-    if (shown)
-      removeAnnotation(userLocation_);
-    return;
-  }
-  bool moved = !userLocation_->location_ ||
-               userLocation_->location_->coordinate != fix->coordinate ||
-               userLocation_->location_->timestamp != fix->timestamp;
-  userLocation_->location_ = fix;
-  if (!shown)
-    addAnnotation(userLocation_);
-  else if (moved)
-    annotations_->place();
-  if (moved)
-    if (auto d = delegate())
-      d->mapViewDidUpdateUserLocation(*this, *userLocation_);
+  location_->setShowing(shows, window() != nullptr);
 }
 
 bool MapView::isUserLocationVisible() const {
-  if (!showsUserLocation_ || !userLocation_->location_)
+  if (!showsUserLocation() || !userLocation()->location())
     return false;
-  MapPoint p = mapPointForCoordinate(userLocation_->coordinate());
+  MapPoint p = mapPointForCoordinate(userLocation()->coordinate());
   return mapRectContainsPoint(visibleMapRect(), p);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,14 +12,15 @@
 #include "platform/maps/map_annotation_layer.h"
 #include "platform/maps/map_camera_animator.h"
 #include "platform/maps/map_gesture_handler.h"
+#include "platform/maps/map_gesture_recognizers.h"
 #include "platform/maps/map_overlay_layer.h"
 #include "platform/maps/map_tile_layer.h"
+#include "platform/maps/map_user_location_tracker.h"
 #include "platform/maps/map_viewport.h"
 #include "platform/maps/overlay_renderer.h"
 #include "platform/maps/tile_overlay.h"
 
 namespace platform::ui {
-class GestureRecognizerDelegate;
 class Label;
 }  // namespace platform::ui
 
@@ -86,12 +86,12 @@ class MapView : public ui::View {
 
   int mapType() const { return mapType_; }
   void setMapType(int type);
-  bool showsUserLocation() const { return showsUserLocation_; }
+  bool showsUserLocation() const { return location_->isShowing(); }
   void setShowsUserLocation(bool shows);
-  const std::shared_ptr<UserLocation>& userLocation() const { return userLocation_; }
+  const std::shared_ptr<UserLocation>& userLocation() const { return location_->user(); }
   bool isUserLocationVisible() const;
   // Reads the location services' last fix again (also every second while shown).
-  void updateUserLocation();
+  void updateUserLocation() { location_->update(); }
   bool isRotateEnabled() const { return rotateEnabled_; }
   void setRotateEnabled(bool enabled) { rotateEnabled_ = enabled; }
   bool isZoomEnabled() const { return zoomEnabled_; }
@@ -201,7 +201,6 @@ class MapView : public ui::View {
   class TileLayer;
 
   void setUp();
-  void installGestures();
   bool gestureStep(int phase, const std::function<void()>& move);
   void changeCamera(MapPoint center, double zoom, double heading, bool animated);
   void applyCamera(MapPoint center, double zoom, double heading);
@@ -216,9 +215,9 @@ class MapView : public ui::View {
 
   void placeAttribution();
 
+  // The view holds the settings and the camera; its parts do the work, each with its own state.
   std::weak_ptr<MapViewDelegate> delegate_;
   int mapType_ = kMapTypeStandard;
-  bool showsUserLocation_ = false;
   bool rotateEnabled_ = true;
   bool zoomEnabled_ = true;
   bool scrollEnabled_ = true;
@@ -227,16 +226,13 @@ class MapView : public ui::View {
   MapViewport viewport_;
   MapCameraAnimator animator_;
   MapGestureHandler gesture_;
-  std::shared_ptr<ui::GestureRecognizerDelegate> gestureDelegate_;
 
   MapOverlayLayer overlays_;  // the base tiles from a template setting, then the overlays
   MapTileLayer tiles_;
-  std::shared_ptr<int> alive_;  // weak copies tell posted work the view is gone
+  MapGestureRecognizers recognizers_;
 
   std::unique_ptr<MapAnnotationLayer> annotations_;
-  std::shared_ptr<UserLocation> userLocation_;
-  // The location services' observer while the dot is shown in a window (0: none).
-  std::uint64_t lastLocationObserver_ = 0;
+  std::unique_ptr<MapUserLocationTracker> location_;
   std::shared_ptr<ui::Label> attribution_;
   Size laidOutSize_;
 };

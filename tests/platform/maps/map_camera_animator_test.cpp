@@ -7,17 +7,12 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "tests/platform/maps/map_test_util.h"
 
 namespace platform::maps {
 namespace {
 
-const graphics::Size kAnimatorViewSize{400, 300};
-
-MapViewport cameraAt(MapPoint center, double zoom, double heading) {
-  MapViewport v;
-  v.set(center, zoom, heading, kAnimatorViewSize);
-  return v;
-}
+using test::viewportAt;
 
 struct Step {
   MapPoint center;
@@ -39,7 +34,7 @@ class MapCameraAnimatorTest : public ::testing::Test {
 
 TEST_F(MapCameraAnimatorTest, GlidesEasedAndLandsExactlyOnItsEnd) {
   const MapPoint from{1000, 2000};
-  animator.start(cameraAt(from, 0.25, 0), {1400, 1600}, 1, 0);
+  animator.start(viewportAt(from, 0.25, 0), {1400, 1600}, 1, 0);
   EXPECT_TRUE(animator.isRunning());
   EXPECT_TRUE(steps.empty());
   // Halfway in time is halfway on the eased curve; the zoom is halfway in levels.
@@ -70,7 +65,7 @@ TEST_F(MapCameraAnimatorTest, TurnsTheShortWayRound) {
   } cases[] = {{350, 10, 360}, {10, 350, 0}, {90, 260, 175}, {260, 90, 175}, {0, 0, 0}};
   for (const auto& c : cases) {
     steps.clear();
-    animator.start(cameraAt({500, 500}, 1, c.from), {500, 500}, 1, c.to);
+    animator.start(viewportAt({500, 500}, 1, c.from), {500, 500}, 1, c.to);
     clock.advance(MapCameraAnimator::kDuration / 2);
     ASSERT_FALSE(steps.empty()) << c.from;
     EXPECT_NEAR(std::remainder(steps.back().heading - c.halfway, 360), 0, 1e-6)
@@ -84,12 +79,12 @@ TEST_F(MapCameraAnimatorTest, TurnsTheShortWayRound) {
 TEST_F(MapCameraAnimatorTest, ACutShortChangeStopsWhereItIsAndReportsOnce) {
   animator.finish(false);  // nothing under way: nothing reported
   EXPECT_EQ(finished, 0);
-  animator.start(cameraAt({0, 0}, 1, 0), {1000, 0}, 1, 0);
+  animator.start(viewportAt({0, 0}, 1, 0), {1000, 0}, 1, 0);
   clock.advance(MapCameraAnimator::kDuration / 3);
   Step reached = steps.back();
   size_t count = steps.size();
   // A new change ends the one under way first, where it is.
-  animator.start(cameraAt(reached.center, 1, 0), {0, 1000}, 1, 0);
+  animator.start(viewportAt(reached.center, 1, 0), {0, 1000}, 1, 0);
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(steps.size(), count);
   animator.finish(false);
@@ -100,7 +95,7 @@ TEST_F(MapCameraAnimatorTest, ACutShortChangeStopsWhereItIsAndReportsOnce) {
 }
 
 TEST(MapCameraAnimatorSmallPanTest, OnlyAFewPointsAtTheSameZoomAndHeading) {
-  const MapViewport at = cameraAt({1000, 1000}, 0.5, 30);
+  const MapViewport at = viewportAt({1000, 1000}, 0.5, 30);
   struct Case {
     const char* what;
     MapPoint center;
