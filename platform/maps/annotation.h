@@ -53,7 +53,7 @@ class UserLocation : public Object, public Annotation {
   bool isUpdating() const { return updating_; }
 
  private:
-  friend class MapView;
+  friend class MapUserLocationTracker;
   std::optional<Location> location_;
   std::optional<std::string> title_ = std::string("Current Location");
   bool updating_ = false;
@@ -90,7 +90,7 @@ class AnnotationView : public ui::View {
   void drawRect(const Rect& rect) override;
 
  private:
-  friend class MapView;
+  friend class MapAnnotationLayer;
   AnnotationPtr annotation_;
   std::string reuseIdentifier_;
   std::shared_ptr<const graphics::Image> image_;

@@ -1,21 +1,15 @@
 #include "platform/maps/map_view.h"
 
-// The map view: its making, the base layer and attribution, the user's location and the camera.
-// The gestures, the overlays, the tiles and the annotations have files of their own.
+// The map view: its making and its parts, the base layer and attribution, and the camera.
 
-#include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/run_loop.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/font.h"
-#include "platform/location/location_manager.h"
 #include "platform/maps/detail/map_view_parts.h"
 #include "platform/maps/map_settings.h"
 #include "platform/ui/controls/label.h"
-#include "platform/ui/settling.h"
 
 namespace platform::maps {
 
@@ -23,20 +17,29 @@ using graphics::Color;
 
 namespace {
 
-double easeInOut(double t) {
-  return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
+Color backgroundForMapType(int type) {
+  switch (type) {
+    case kMapTypeSatellite:
+    case kMapTypeHybrid:
+      return Color::rgba(0.17, 0.23, 0.18);
+    default:
+      return Color::rgba(0.95, 0.93, 0.89);
+  }
 }
 
 }  // namespace
 
-struct MapView::Animation {
-  MapPoint fromCenter, toCenter;
-  double fromZoom = 1, toZoom = 1;
-  double fromHeading = 0, toHeading = 0;
-  double start = 0;
-};
-
 MapView::MapView() : MapView(Rect(0, 0, 320, 480)) {}
+
+void MapView::addAnnotations(const std::vector<AnnotationPtr>& annotations) {
+  for (auto& a : annotations)
+    addAnnotation(a);
+}
+
+void MapView::removeAnnotations(const std::vector<AnnotationPtr>& annotations) {
+  for (auto& a : annotations)
+    removeAnnotation(a);
+}
 
 // The view's layer: it draws the tiles whenever the view is rendered, so a
 // change asks only for the area to be rendered again.
@@ -46,7 +49,7 @@ class MapView::TileLayer : public ui::Layer {
 
   void setNeedsDisplay() override {
     if (view)
-      view->kept_.whole = true;
+      view->tiles_.drawAllAnew();
     invalidate();
   }
   void setNeedsDisplayInRect(const Rect&) override { setNeedsDisplay(); }
@@ -55,22 +58,44 @@ class MapView::TileLayer : public ui::Layer {
   bool drawInContext(graphics::Context& ctx) override {
     if (!view)
       return false;
-    view->drawTiles(ctx);
+    view->tiles_.draw(ctx);
     return true;
   }
 };
 
-MapView::MapView(const Rect& frame) : ui::View(frame, std::make_shared<TileLayer>()) {
+MapView::MapView(const Rect& frame)
+    : ui::View(frame, std::make_shared<TileLayer>()),
+      animator_(
+          [this](MapPoint center, double zoom, double heading) {
+            applyCamera(center, zoom, heading);
+          },
+          [this] { reportDidChange(true); }),
+      overlays_([this](std::optional<MapRect> rect) { overlayChanged(rect); }),
+      tiles_(*this,
+             viewport_,
+             overlays_,
+             {.finishedLoading =
+                  [this] {
+                    if (auto d = delegate())
+                      d->mapViewDidFinishLoadingMap(*this);
+                  },
+              .redraw = [this] { static_cast<TileLayer&>(*layer()).redraw(); }}),
+      recognizers_(
+          *this,
+          {.pan = [this](int phase, Point by) { panGesture(phase, by); },
+           .pinch = [this](int phase, double scale) { pinchGesture(phase, scale); },
+           .rotate = [this](int phase, double radians) { rotationGesture(phase, radians); },
+           .doubleTap = [this](Point at) { doubleTapAt(at); },
+           .tap = [this](Point at) { tapAt(at); }}) {
   static_cast<TileLayer&>(*layer()).view = this;
   setUp();
 }
 
 void MapView::setUp() {
-  alive_ = std::make_shared<int>(0);
   setClipsToBounds(true);
   setOpaque(true);
   setMultipleTouchEnabled(true);
-  userLocation_ = std::make_shared<UserLocation>();
+  auto user = std::make_shared<UserLocation>();
 
   // The platform's default region: the whole width of the world at the
   // outermost level the view allows.
@@ -81,28 +106,35 @@ void MapView::setUp() {
   attribution_->setFont(graphics::Font::systemFontOfSize(9));
   attribution_->setTextColor(Color::white(0.2));
   attribution_->setBackgroundColor(Color::white(1, 0.6));
+  annotations_ = std::make_unique<MapAnnotationLayer>(
+      *this, user, attribution_,
+      MapAnnotationLayer::Callbacks{
+          .viewFor = [this](const AnnotationPtr& a) -> AnnotationViewPtr {
+            auto d = delegate();
+            return d ? d->mapViewViewForAnnotation(*this, a) : nullptr;
+          },
+          .pointFor = [this](Coordinate2D c) { return convertCoordinateToPointToView(c, this); },
+          .didSelect =
+              [this](AnnotationView& view) {
+                if (auto d = delegate())
+                  d->mapViewDidSelectAnnotationView(*this, view);
+              },
+          .didDeselect =
+              [this](AnnotationView& view) {
+                if (auto d = delegate())
+                  d->mapViewDidDeselectAnnotationView(*this, view);
+              }});
+  location_ = std::make_unique<MapUserLocationTracker>(*annotations_, user, [this] {
+    if (auto d = delegate())
+      d->mapViewDidUpdateUserLocation(*this, *userLocation());
+  });
   addSubview(attribution_);
+  tiles_.setBackgroundColor(backgroundForMapType(mapType_));
   updateBaseLayer();
-  installGestures();
-
-  std::weak_ptr<int> alive = alive_;
-  settleToken_ =
-      ui::addPendingDrawingCheck([this, alive] { return !alive.expired() && pending_ > 0; });
 }
 
 MapView::~MapView() {
   static_cast<TileLayer&>(*layer()).view = nullptr;
-  ui::removePendingDrawingCheck(settleToken_);
-  if (animationTimer_)
-    animationTimer_->invalidate();
-  if (lastLocationObserver_)
-    LocationServices::shared().removeLastLocationObserver(lastLocationObserver_);
-  alive_.reset();
-  if (base_)
-    retireSlot(std::move(base_));
-  for (auto* list : {&roads_, &labels_})
-    for (auto& slot : *list)
-      retireSlot(std::move(slot));
 }
 
 // Map type, base layer and attribution.
@@ -113,17 +145,17 @@ void MapView::setMapType(int type) {
   if (type == mapType_)
     return;
   mapType_ = type;
+  tiles_.setBackgroundColor(backgroundForMapType(type));
   updateBaseLayer();
   setNeedsDisplay();
 }
 
 void MapView::updateBaseLayer() {
   std::string tmpl = map_settings::baseTemplateForMapType(mapType_);
-  if (base_ && base_->overlay &&
-      std::static_pointer_cast<TileOverlay>(base_->overlay)->URLTemplate() == tmpl)
+  auto base = std::static_pointer_cast<TileOverlay>(overlays_.base());
+  if (base && base->URLTemplate() == tmpl)
     return;
-  if (base_)
-    retireSlot(std::move(base_));
+  overlays_.setBase(nullptr, nullptr);
   std::string notice;
   if (!tmpl.empty()) {
     auto overlay = std::make_shared<TileOverlay>(tmpl);
@@ -131,8 +163,7 @@ void MapView::updateBaseLayer() {
       logWarning("Base map tiles left out: " + overlay->templateError()->localizedDescription());
     } else {
       overlay->setCanReplaceMapContent(true);
-      base_ = makeSlot(overlay, std::make_shared<TileOverlayRenderer>(overlay),
-                       OverlayLevel::AboveRoads);
+      overlays_.setBase(overlay, std::make_shared<TileOverlayRenderer>(overlay));
       notice = map_settings::attribution();
     }
   }
@@ -157,65 +188,23 @@ void MapView::layoutSubviews() {
     viewport_.set(viewport_.center(), viewport_.zoom(), viewport_.heading(), size);
     setNeedsDisplay();
   }
-  placeAnnotationViews();
+  annotations_->place();
 }
 
 void MapView::didMoveToWindow() {
   if (!window())
-    kept_ = {};  // out of sight: the pixels are not worth their memory
-  setShowsUserLocation(showsUserLocation_);
+    tiles_.forgetKeptPixels();
+  setShowsUserLocation(showsUserLocation());
 }
-
-// User location.
 
 void MapView::setShowsUserLocation(bool shows) {
-  bool changed = shows != showsUserLocation_;
-  showsUserLocation_ = shows;
-  userLocation_->updating_ = shows;
-  // The dot follows the fixes as they are delivered: no timer wakes the loop while none come.
-  auto& services = LocationServices::shared();
-  if (shows && window() && !lastLocationObserver_) {
-    std::weak_ptr<int> alive = alive_;
-    lastLocationObserver_ = services.addLastLocationObserver([this, alive] {
-      if (!alive.expired())
-        updateUserLocation();
-    });
-    changed = true;  // what came while it was out of the window
-  } else if ((!shows || !window()) && lastLocationObserver_) {
-    services.removeLastLocationObserver(lastLocationObserver_);
-    lastLocationObserver_ = 0;
-  }
-  if (changed)
-    updateUserLocation();
-}
-
-void MapView::updateUserLocation() {
-  auto fix = showsUserLocation_ ? LocationServices::shared().lastLocation() : std::nullopt;
-  bool shown = std::any_of(annotations_.begin(), annotations_.end(),
-                           [&](auto& e) { return e.first == userLocation_; });
-  if (!fix) {
-    userLocation_->location_.reset();
-    if (shown)
-      removeAnnotation(userLocation_);
-    return;
-  }
-  bool moved = !userLocation_->location_ ||
-               userLocation_->location_->coordinate != fix->coordinate ||
-               userLocation_->location_->timestamp != fix->timestamp;
-  userLocation_->location_ = fix;
-  if (!shown)
-    addAnnotation(userLocation_);
-  else if (moved)
-    placeAnnotationViews();
-  if (moved)
-    if (auto d = delegate())
-      d->mapViewDidUpdateUserLocation(*this, *userLocation_);
+  location_->setShowing(shows, window() != nullptr);
 }
 
 bool MapView::isUserLocationVisible() const {
-  if (!showsUserLocation_ || !userLocation_->location_)
+  if (!showsUserLocation() || !userLocation()->location())
     return false;
-  MapPoint p = mapPointForCoordinate(userLocation_->coordinate());
+  MapPoint p = mapPointForCoordinate(userLocation()->coordinate());
   return mapRectContainsPoint(visibleMapRect(), p);
 }
 
@@ -297,70 +286,18 @@ void MapView::changeCamera(MapPoint center, double zoom, double heading, bool an
   zoom = MapViewport::clampZoom(zoom);
   center = viewport_.clampCenter(center, zoom, bounds().size);
   // A change under way ends where it is, reported, before the next begins.
-  if (animation_)
-    finishAnimation(false);
+  animator_.finish(false);
   // A map that follows its user moves a few points a fix: gliding there would redraw the
   // whole map sixty times a second for a step the eye takes in at once.
-  const bool smallPan =
-      std::abs(zoom - viewport_.zoom()) <= 1e-9 * viewport_.zoom() &&
-      std::abs(std::fmod(heading - viewport_.heading() + 540.0, 360.0) - 180.0) < 1e-9 &&
-      std::hypot(center.x - viewport_.center().x, center.y - viewport_.center().y) *
-              viewport_.zoom() <=
-          kSmallPan;
-  if (!animated || smallPan || !ui::View::areAnimationsEnabled()) {
+  if (!animated || MapCameraAnimator::isSmallPan(viewport_, center, zoom, heading) ||
+      !ui::View::areAnimationsEnabled()) {
     reportWillChange(false);
     applyCamera(center, zoom, heading);
     reportDidChange(false);
     return;
   }
   reportWillChange(true);
-  animation_ = std::make_unique<Animation>();
-  animation_->fromCenter = viewport_.center();
-  animation_->toCenter = center;
-  animation_->fromZoom = viewport_.zoom();
-  animation_->toZoom = zoom;
-  animation_->fromHeading = viewport_.heading();
-  // The short way round.
-  double delta = std::fmod(heading - viewport_.heading() + 540.0, 360.0) - 180.0;
-  animation_->toHeading = viewport_.heading() + delta;
-  animation_->start = Clock::current().monotonic();
-  std::weak_ptr<int> alive = alive_;
-  animationTimer_ = RunLoop::main().scheduleTimer(1.0 / 60, true, [this, alive](Timer&) {
-    if (!alive.expired())
-      animationStep();
-  });
-}
-
-void MapView::animationStep() {
-  if (!animation_)
-    return;
-  double t = (Clock::current().monotonic() - animation_->start) / kAnimationDuration;
-  if (t >= 1) {
-    finishAnimation(true);
-    return;
-  }
-  double e = easeInOut(std::clamp(t, 0.0, 1.0));
-  const Animation& a = *animation_;
-  // Zoom moves evenly in levels; the centre follows in map points.
-  double zoom = a.fromZoom * std::pow(a.toZoom / a.fromZoom, e);
-  MapPoint c{a.fromCenter.x + (a.toCenter.x - a.fromCenter.x) * e,
-             a.fromCenter.y + (a.toCenter.y - a.fromCenter.y) * e};
-  applyCamera(c, zoom, a.fromHeading + (a.toHeading - a.fromHeading) * e);
-}
-
-void MapView::finishAnimation(bool jumpToEnd) {
-  if (animationTimer_) {
-    animationTimer_->invalidate();
-    animationTimer_.reset();
-  }
-  auto animation = std::move(animation_);
-  if (!animation)
-    return;
-  if (jumpToEnd) {
-    double heading = std::fmod(animation->toHeading + 360.0, 360.0);
-    applyCamera(animation->toCenter, animation->toZoom, heading);
-  }
-  reportDidChange(true);
+  animator_.start(viewport_, center, zoom, heading);
 }
 
 void MapView::applyCamera(MapPoint center, double zoom, double heading) {
@@ -369,19 +306,14 @@ void MapView::applyCamera(MapPoint center, double zoom, double heading) {
 }
 
 void MapView::cameraChanged() {
-  placeAnnotationViews();
+  annotations_->place();
   // What the tiles show is the same: the kept pixels move with the camera.
   static_cast<TileLayer&>(*layer()).redraw();
 }
 
-void MapView::mapChangedIn(std::optional<MapRect> rect) {
-  // Beyond a few parts one drawing of all costs less than many small ones.
-  constexpr size_t kMostParts = 16;
-  if (!rect || kept_.changed.size() >= kMostParts)
-    kept_.whole = true;
-  else
-    kept_.changed.push_back(*rect);
-  static_cast<TileLayer&>(*layer()).redraw();
+bool MapView::waitForTiles(double timeoutSeconds) {
+  layoutIfNeeded();
+  return tiles_.waitForTiles(timeoutSeconds);
 }
 
 Point MapView::pointForMapPoint(MapPoint point) const {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,31 +9,27 @@
 
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/maps/annotation.h"
+#include "platform/maps/map_annotation_layer.h"
+#include "platform/maps/map_camera_animator.h"
 #include "platform/maps/map_gesture_handler.h"
+#include "platform/maps/map_gesture_recognizers.h"
+#include "platform/maps/map_overlay_layer.h"
+#include "platform/maps/map_tile_layer.h"
+#include "platform/maps/map_user_location_tracker.h"
 #include "platform/maps/map_viewport.h"
 #include "platform/maps/overlay_renderer.h"
 #include "platform/maps/tile_overlay.h"
 
-namespace platform {
-class Timer;
-}
 namespace platform::ui {
-class GestureRecognizerDelegate;
 class Label;
 }  // namespace platform::ui
 
 namespace platform::maps {
 
 class MapView;
-class MapTileSet;
-struct MapTileJob;
-struct MapTileKey;
 
 // The map types, with the phone's values.
 enum MapType : int { kMapTypeStandard = 0, kMapTypeSatellite = 1, kMapTypeHybrid = 2 };
-
-// Overlays lie above the roads or above the labels of the base map.
-enum class OverlayLevel { AboveRoads = 0, AboveLabels = 1 };
 
 struct MapCamera {
   Coordinate2D centerCoordinate;
@@ -77,11 +71,11 @@ class MapViewDelegate {
 // tap gestures; tile levels 2 to 20.
 class MapView : public ui::View {
  public:
-  static constexpr double kAnimationDuration = 0.3;
+  static constexpr double kAnimationDuration = MapCameraAnimator::kDuration;
   // The longest pan (points) that is not animated.
-  static constexpr double kSmallPan = 16;
-  static constexpr int kMinimumLevel = 2;
-  static constexpr int kMaximumLevel = 20;
+  static constexpr double kSmallPan = MapCameraAnimator::kSmallPan;
+  static constexpr int kMinimumLevel = MapViewport::kMinimumLevel;
+  static constexpr int kMaximumLevel = MapViewport::kMaximumLevel;
 
   MapView();
   explicit MapView(const Rect& frame);
@@ -92,12 +86,12 @@ class MapView : public ui::View {
 
   int mapType() const { return mapType_; }
   void setMapType(int type);
-  bool showsUserLocation() const { return showsUserLocation_; }
+  bool showsUserLocation() const { return location_->isShowing(); }
   void setShowsUserLocation(bool shows);
-  const std::shared_ptr<UserLocation>& userLocation() const { return userLocation_; }
+  const std::shared_ptr<UserLocation>& userLocation() const { return location_->user(); }
   bool isUserLocationVisible() const;
   // Reads the location services' last fix again (also every second while shown).
-  void updateUserLocation();
+  void updateUserLocation() { location_->update(); }
   bool isRotateEnabled() const { return rotateEnabled_; }
   void setRotateEnabled(bool enabled) { rotateEnabled_ = enabled; }
   bool isZoomEnabled() const { return zoomEnabled_; }
@@ -155,18 +149,26 @@ class MapView : public ui::View {
 
   // Annotations; their views come from the delegate (or a pin) when added and
   // are placed at their coordinate on every camera change.
-  void addAnnotation(const AnnotationPtr& annotation);
+  void addAnnotation(const AnnotationPtr& annotation) { annotations_->add(annotation); }
   void addAnnotations(const std::vector<AnnotationPtr>& annotations);
-  void removeAnnotation(const AnnotationPtr& annotation);
+  void removeAnnotation(const AnnotationPtr& annotation) { annotations_->remove(annotation); }
   void removeAnnotations(const std::vector<AnnotationPtr>& annotations);
-  std::vector<AnnotationPtr> annotations() const;
-  AnnotationViewPtr viewForAnnotation(const AnnotationPtr& annotation) const;
-  AnnotationViewPtr dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier);
-  void selectAnnotation(const AnnotationPtr& annotation, bool animated = false);
-  void deselectAnnotation(const AnnotationPtr& annotation, bool animated = false);
-  std::vector<AnnotationPtr> selectedAnnotations() const;
+  std::vector<AnnotationPtr> annotations() const { return annotations_->annotations(); }
+  AnnotationViewPtr viewForAnnotation(const AnnotationPtr& annotation) const {
+    return annotations_->view(annotation);
+  }
+  AnnotationViewPtr dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier) {
+    return annotations_->dequeueReusable(identifier);
+  }
+  void selectAnnotation(const AnnotationPtr& annotation, bool animated = false) {
+    annotations_->select(annotation, animated);
+  }
+  void deselectAnnotation(const AnnotationPtr& annotation, bool animated = false) {
+    annotations_->deselect(annotation, animated);
+  }
+  std::vector<AnnotationPtr> selectedAnnotations() const { return annotations_->selected(); }
   // The callout of the selected annotation, when shown.
-  std::shared_ptr<ui::View> calloutView() const { return callout_; }
+  std::shared_ptr<ui::View> calloutView() const { return annotations_->callout(); }
 
   // The label with the tile source's notice (the setting); hidden without one.
   std::shared_ptr<ui::Label> attributionLabel() const { return attribution_; }
@@ -176,137 +178,63 @@ class MapView : public ui::View {
   void pinchGesture(int phase, double scale);
   void rotationGesture(int phase, double radians);  // only while rotateEnabled
   void doubleTapAt(Point point);
-  void tapAt(Point point);
+  void tapAt(Point point) { annotations_->tapAt(point); }
 
   // Settling: runs the main run loop until the visible tiles are drawn, for at
   // most timeoutSeconds of real time; false when some are still missing.
   bool waitForTiles(double timeoutSeconds = 5.0);
-  bool hasPendingTiles() const { return pending_ > 0; }
+  bool hasPendingTiles() const { return tiles_.hasPendingTiles(); }
   // Tests and screenshots may draw tiles on the calling thread instead.
-  void setDrawsTilesOnCallingThread(bool sync) { drawsOnCallingThread_ = sync; }
-  void setDrawingQueue(DispatchQueuePtr queue) { drawingQueue_ = std::move(queue); }
+  void setDrawsTilesOnCallingThread(bool sync) { tiles_.setDrawsTilesOnCallingThread(sync); }
+  void setDrawingQueue(DispatchQueuePtr queue) { tiles_.setDrawingQueue(std::move(queue)); }
   // Tiles drawn by renderers since the view was made (tests, benchmarks).
-  std::uint64_t tilesDrawn() const { return tilesDrawn_; }
+  std::uint64_t tilesDrawn() const { return tiles_.tilesDrawn(); }
   // The parts of the view (points) whose map the last drawing drew anew; the rest came from
   // the pixels kept from the drawing before (tests).
-  const std::vector<Rect>& lastRedrawnParts() const { return redrawnParts_; }
+  const std::vector<Rect>& lastRedrawnParts() const { return tiles_.lastRedrawnParts(); }
   size_t cachedTileCount() const;
 
   void layoutSubviews() override;
   void didMoveToWindow() override;
 
  private:
-  struct DrawGate;
   class TileLayer;
-  struct Slot {
-    std::uint64_t id = 0;
-    OverlayPtr overlay;
-    OverlayRendererPtr renderer;
-    OverlayLevel level = OverlayLevel::AboveLabels;
-    std::unique_ptr<MapTileSet> tiles;
-    std::shared_ptr<DrawGate> gate;
-  };
-  struct Animation;
 
   void setUp();
-  void installGestures();
   bool gestureStep(int phase, const std::function<void()>& move);
   void changeCamera(MapPoint center, double zoom, double heading, bool animated);
   void applyCamera(MapPoint center, double zoom, double heading);
-  void finishAnimation(bool jumpToEnd);
-  void animationStep();
   void cameraChanged();
   void reportWillChange(bool animated);
   void reportDidChange(bool animated);
 
-  std::vector<std::unique_ptr<Slot>>& levelSlots(OverlayLevel level);
-  void insertSlot(const OverlayPtr& overlay, OverlayLevel level, size_t index);
+  void insertOverlay(const OverlayPtr& overlay, OverlayLevel level, size_t index);
   void insertOverlayBeside(const OverlayPtr& overlay, const OverlayPtr& sibling, size_t after);
-  std::unique_ptr<Slot> makeSlot(const OverlayPtr& overlay,
-                                 OverlayRendererPtr renderer,
-                                 OverlayLevel level);
-  void retireSlot(std::unique_ptr<Slot> slot);
-  Slot* findSlot(const OverlayPtr& overlay) const;
-  Slot* findSlotById(std::uint64_t id) const;
-  std::vector<Slot*> drawingOrder() const;
   void updateBaseLayer();
-  // The tiles, drawn straight into the context that renders the view: a map
-  // view keeps no picture of itself, so a pan only moves what is drawn.
-  void drawTiles(graphics::Context& ctx);
-  // The map (background and tiles) as seen from center, into the context's clip.
-  void drawMap(graphics::Context& ctx, MapPoint center);
-  bool drawFromKeptPixels(graphics::Context& ctx);
-  // What the tiles show changed: in that map rect, or everywhere (nullopt).
-  void mapChangedIn(std::optional<MapRect> rect);
-  void invalidateSlot(std::uint64_t id, std::optional<MapRect> rect);
+  void overlayChanged(std::optional<MapRect> rect);
 
-  int drawLevel() const;
-  bool requestVisibleTiles();
-  void queueTile(Slot& slot, MapTileKey key, unsigned version, std::shared_ptr<MapTileJob> job);
-  void tileDrawn(std::uint64_t slotId,
-                 MapTileKey key,
-                 unsigned version,
-                 std::shared_ptr<const graphics::Image> image);
-
-  AnnotationViewPtr makeAnnotationView(const AnnotationPtr& annotation);
-  void placeAnnotationViews();
   void placeAttribution();
-  void showCallout(AnnotationView& view);
-  void hideCallout();
-  AnnotationView* annotationViewAt(Point point) const;
 
+  // The view holds the settings and the camera; its parts do the work, each with its own state.
   std::weak_ptr<MapViewDelegate> delegate_;
   int mapType_ = kMapTypeStandard;
-  bool showsUserLocation_ = false;
   bool rotateEnabled_ = true;
   bool zoomEnabled_ = true;
   bool scrollEnabled_ = true;
   bool showsPointsOfInterest_ = true;
 
   MapViewport viewport_;
-  std::unique_ptr<Animation> animation_;
-  std::shared_ptr<Timer> animationTimer_;
+  MapCameraAnimator animator_;
   MapGestureHandler gesture_;
-  std::shared_ptr<ui::GestureRecognizerDelegate> gestureDelegate_;
 
-  std::unique_ptr<Slot> base_;  // base tiles from a template setting
-  std::vector<std::unique_ptr<Slot>> roads_;
-  std::vector<std::unique_ptr<Slot>> labels_;
-  std::uint64_t nextSlotId_ = 1;
-  std::atomic<int> pending_{0};
-  std::atomic<std::uint64_t> tilesDrawn_{0};
-  bool loadingReported_ = false;
-  bool drawsOnCallingThread_ = false;
-  DispatchQueuePtr drawingQueue_;
-  std::shared_ptr<int> alive_;  // weak copies tell posted work the view is gone
+  MapOverlayLayer overlays_;  // the base tiles from a template setting, then the overlays
+  MapTileLayer tiles_;
+  MapGestureRecognizers recognizers_;
 
-  // The map as last drawn at the screen's scale. A pan at the same zoom moves these pixels
-  // and draws only what came into view; the map is then drawn from the anchor's centre moved
-  // by whole pixels, so the moved pixels equal a whole drawing.
-  struct KeptPixels {
-    std::shared_ptr<graphics::Context> pixels;     // null: nothing kept
-    std::shared_ptr<const graphics::Image> image;  // a copy of them to draw
-    double scale = 0;
-    int width = 0, height = 0;
-    double zoom = 0;
-    MapPoint anchor;      // where a drawing at whole-pixel offsets starts from
-    long dx = 0, dy = 0;  // the kept pixels' offset from the anchor, device pixels
-    bool whole = true;    // everything changed since
-    std::vector<MapRect> changed;
-  };
-  KeptPixels kept_;
-  std::vector<Rect> redrawnParts_;
-
-  std::vector<std::pair<AnnotationPtr, AnnotationViewPtr>> annotations_;
-  std::map<std::string, std::vector<AnnotationViewPtr>> reusable_;
-  std::vector<AnnotationPtr> selected_;
-  std::shared_ptr<UserLocation> userLocation_;
-  // The location services' observer while the dot is shown in a window (0: none).
-  std::uint64_t lastLocationObserver_ = 0;
-  std::shared_ptr<ui::View> callout_;
+  std::unique_ptr<MapAnnotationLayer> annotations_;
+  std::unique_ptr<MapUserLocationTracker> location_;
   std::shared_ptr<ui::Label> attribution_;
   Size laidOutSize_;
-  std::uint64_t settleToken_ = 0;
 };
 
 }  // namespace platform::maps

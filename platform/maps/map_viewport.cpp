@@ -10,10 +10,14 @@ namespace platform::maps {
 namespace {
 
 // Zoom scales of the outermost and innermost levels.
-const double kMinZoom = std::exp2(MapView::kMinimumLevel - 20);
-const double kMaxZoom = std::exp2(MapView::kMaximumLevel - 20);
+const double kMinZoom = std::exp2(MapViewport::kMinimumLevel - 20);
+const double kMaxZoom = std::exp2(MapViewport::kMaximumLevel - 20);
 
 }  // namespace
+
+int MapViewport::drawnTileLevel() const {
+  return std::clamp(int(std::lround(tileLevelForZoomScale(zoom_))), kMinimumLevel, kMaximumLevel);
+}
 
 double MapViewport::clampZoom(double zoom) {
   if (!std::isfinite(zoom) || zoom <= 0)

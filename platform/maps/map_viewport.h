@@ -13,9 +13,15 @@ namespace platform::maps {
 // the map. Zoom stays within the view's tile levels; the view stays over the world where it can.
 class MapViewport {
  public:
+  // The tile levels a view shows.
+  static constexpr int kMinimumLevel = 2;
+  static constexpr int kMaximumLevel = 20;
+
   MapPoint center() const { return center_; }
   double zoom() const { return zoom_; }
   double heading() const { return heading_; }
+  // The level whose tiles are drawn: the nearest to the zoom.
+  int drawnTileLevel() const;
 
   // Zoom that is no number, or none, is the outermost.
   static double clampZoom(double zoom);

@@ -1,13 +1,13 @@
 #pragma once
 
-// Internal to the map view's files (map_view*.cpp): the tile types the view's header only names,
-// and the turn by a heading that the camera, the gestures and the tiles share.
+// Internal to the map's files: the tile types the public headers only name, the gate a draw
+// on a worker passes, and the turn by a heading that the camera, the gestures and the tiles share.
 
 #include <cmath>
 #include <shared_mutex>
 
 #include "platform/maps/detail/map_tile_set.h"
-#include "platform/maps/map_view.h"
+#include "platform/maps/map_types.h"
 
 namespace platform::maps {
 
@@ -20,9 +20,7 @@ inline Point rotateByHeading(Point p, double headingDegrees) {
   return {c * p.x - s * p.y, s * p.x + c * p.y};
 }
 
-// What a worker needs to draw a tile after the overlay may have left the map:
-// draws share the lock; removal takes it alone and so waits for them.
-struct MapView::DrawGate {
+struct MapDrawGate {
   std::shared_mutex lock;
   bool removed = false;
 };

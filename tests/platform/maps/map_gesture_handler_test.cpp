@@ -5,16 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "tests/platform/maps/map_test_util.h"
+
 namespace platform::maps {
 namespace {
 
-const graphics::Size kGestureViewSize{400, 300};
-
-MapViewport viewportAt(MapPoint center, double zoom, double heading) {
-  MapViewport v;
-  v.set(center, zoom, heading, kGestureViewSize);
-  return v;
-}
+using test::viewportAt;
 
 TEST(MapGestureHandlerTest, StepsMoveFromWhereTheGestureBegan) {
   const MapPoint start{kMapWorldSize / 2, kMapWorldSize / 2};

@@ -19,10 +19,18 @@
 #include "platform/location/location_manager.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/map_view.h"
+#include "platform/maps/map_viewport.h"
 #include "platform/maps/tile_loader.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::maps::test {
+
+// A camera at a place, for a view 400 by 300 points.
+inline MapViewport viewportAt(MapPoint center, double zoom, double heading) {
+  MapViewport v;
+  v.set(center, zoom, heading, {400, 300});
+  return v;
+}
 
 // A fresh app home, settings, location services and virtual clock per test.
 class MapTest : public ::testing::Test {
@@ -80,13 +88,9 @@ class RecordingDelegate : public MapViewDelegate {
   void mapViewDidDeselectAnnotationView(MapView&, AnnotationView&) override {
     events.push_back("deselect");
   }
-  void mapViewDidUpdateUserLocation(MapView&, UserLocation&) override {
-    events.push_back("user");
-  }
+  void mapViewDidUpdateUserLocation(MapView&, UserLocation&) override { events.push_back("user"); }
 
-  std::function<OverlayRendererPtr(const OverlayPtr&)> rendererFor = [](auto&) {
-    return nullptr;
-  };
+  std::function<OverlayRendererPtr(const OverlayPtr&)> rendererFor = [](auto&) { return nullptr; };
   std::function<AnnotationViewPtr(MapView&, const AnnotationPtr&)> viewFor;
   std::vector<std::string> events;
   int finishedLoading = 0;

@@ -1,7 +1,4 @@
-#include "platform/maps/map_view.h"
-
-// The map view's tiles: which are visible, loading and drawing them on the workers, keeping a
-// few spare, and drawing them into the view.
+#include "platform/maps/map_tile_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,40 +8,39 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/image_context.h"
-#include "platform/graphics/text.h"
 #include "platform/maps/detail/map_view_parts.h"
+#include "platform/maps/map_overlay_layer.h"
+#include "platform/maps/map_viewport.h"
+#include "platform/maps/tile_overlay.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/settling.h"
+#include "platform/ui/view.h"
 
 namespace platform::maps {
 
-using graphics::Color;
-
-namespace {
-
-Color backgroundForMapType(int type) {
-  switch (type) {
-    case kMapTypeSatellite:
-    case kMapTypeHybrid:
-      return Color::rgba(0.17, 0.23, 0.18);
-    default:
-      return Color::rgba(0.95, 0.93, 0.89);
-  }
+MapTileLayer::MapTileLayer(const ui::View& view,
+                           const MapViewport& camera,
+                           const MapOverlayLayer& overlays,
+                           Callbacks callbacks)
+    : view_(view),
+      camera_(camera),
+      overlays_(overlays),
+      callbacks_(std::move(callbacks)),
+      alive_(std::make_shared<int>(0)) {
+  std::weak_ptr<int> alive = alive_;
+  settleToken_ =
+      ui::addPendingDrawingCheck([this, alive] { return !alive.expired() && pending_ > 0; });
 }
 
-}  // namespace
-
-// Tiles.
-
-int MapView::drawLevel() const {
-  return std::clamp(int(std::lround(tileLevelForZoomScale(viewport_.zoom()))), kMinimumLevel,
-                    kMaximumLevel);
+MapTileLayer::~MapTileLayer() {
+  ui::removePendingDrawingCheck(settleToken_);
 }
 
-bool MapView::requestVisibleTiles() {
-  int level = drawLevel();
-  auto keys = mapTileKeysInRect(visibleMapRect(), level);
+bool MapTileLayer::requestVisibleTiles() {
+  int level = camera_.drawnTileLevel();
+  auto keys = mapTileKeysInRect(camera_.visibleMapRect(view_.bounds().size), level);
   bool missing = false;
-  for (Slot* slot : drawingOrder()) {
+  for (MapOverlaySlot* slot : overlays_.drawingOrder()) {
     MapRect bounds = slot->overlay ? slot->overlay->boundingMapRect() : mapRectWorld();
     missing |= slot->tiles->request(keys, bounds, [&](const MapTileSet::Request& r) {
       queueTile(*slot, r.key, r.version, r.job);
@@ -54,10 +50,10 @@ bool MapView::requestVisibleTiles() {
   return missing;
 }
 
-void MapView::queueTile(Slot& slot,
-                        MapTileKey key,
-                        unsigned version,
-                        std::shared_ptr<MapTileJob> job) {
+void MapTileLayer::queueTile(MapOverlaySlot& slot,
+                             MapTileKey key,
+                             unsigned version,
+                             std::shared_ptr<MapTileJob> job) {
   loadingReported_ = false;
   double scale = ui::Screen::mainScreen().scale();
   MapRect tileRect = mapRectForTile(key.z, key.x, key.y);
@@ -105,32 +101,40 @@ void MapView::queueTile(Slot& slot,
   });
 }
 
-void MapView::tileDrawn(std::uint64_t slotId,
-                        MapTileKey key,
-                        unsigned version,
-                        std::shared_ptr<const graphics::Image> image) {
+void MapTileLayer::tileDrawn(std::uint64_t slotId,
+                             MapTileKey key,
+                             unsigned version,
+                             std::shared_ptr<const graphics::Image> image) {
   --pending_;
-  Slot* slot = findSlotById(slotId);
+  MapOverlaySlot* slot = overlays_.slot(slotId);
   if (slot && slot->tiles->accept(key, version, std::move(image))) {
     ++tilesDrawn_;
     mapChangedIn(mapRectForTile(key.z, key.x, key.y));
   }
   if (pending_ == 0 && !loadingReported_) {
     loadingReported_ = true;
-    if (auto d = delegate())
-      d->mapViewDidFinishLoadingMap(*this);
+    callbacks_.finishedLoading();
   }
 }
 
-bool MapView::waitForTiles(double timeoutSeconds) {
-  layoutIfNeeded();
+void MapTileLayer::mapChangedIn(std::optional<MapRect> rect) {
+  // Beyond a few parts one drawing of all costs less than many small ones.
+  constexpr size_t kMostParts = 16;
+  if (!rect || kept_.changed.size() >= kMostParts)
+    kept_.whole = true;
+  else
+    kept_.changed.push_back(*rect);
+  callbacks_.redraw();
+}
+
+bool MapTileLayer::waitForTiles(double timeoutSeconds) {
   if (!requestVisibleTiles() && pending_ == 0)
     return true;
   return RunLoop::main().runUntil([this] { return pending_ == 0 && !requestVisibleTiles(); },
                                   timeoutSeconds);
 }
 
-void MapView::drawTiles(graphics::Context& ctx) {
+void MapTileLayer::draw(graphics::Context& ctx) {
   requestVisibleTiles();
   if (pending_ == 0 && !loadingReported_) {
     // Nothing to wait for (a plain map): loaded once drawn.
@@ -138,40 +142,39 @@ void MapView::drawTiles(graphics::Context& ctx) {
     std::weak_ptr<int> alive = alive_;
     RunLoop::main().post([this, alive] {
       if (!alive.expired())
-        if (auto d = delegate())
-          d->mapViewDidFinishLoadingMap(*this);
+        callbacks_.finishedLoading();
     });
   }
   redrawnParts_.clear();
   if (drawFromKeptPixels(ctx))
     return;
-  redrawnParts_.push_back(bounds());
-  drawMap(ctx, viewport_.center());
+  redrawnParts_.push_back(view_.bounds());
+  drawMap(ctx, camera_.center());
 }
 
-bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
+bool MapTileLayer::drawFromKeptPixels(graphics::Context& ctx) {
   // Only in a window: a map drawn once for a picture keeps nothing. Upright, at whole device
   // pixels: the kept pixels then land exactly where a drawing would put them.
-  if (!window())
+  if (!view_.window())
     return false;
   const graphics::AffineTransform m = ctx.getCTM();
   const double s = m.a;
-  const Rect b = bounds();
+  const Rect b = view_.bounds();
   auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
-  if (viewport_.heading() != 0 || m.b != 0 || m.c != 0 || m.d != s || !(s > 0) ||
-      !(viewport_.zoom() > 0) || !whole(s * b.minX() + m.tx) || !whole(s * b.minY() + m.ty) ||
+  if (camera_.heading() != 0 || m.b != 0 || m.c != 0 || m.d != s || !(s > 0) ||
+      !(camera_.zoom() > 0) || !whole(s * b.minX() + m.tx) || !whole(s * b.minY() + m.ty) ||
       !whole(s * b.width()) || !whole(s * b.height()))
     return false;
   const int w = int(std::lround(s * b.width())), h = int(std::lround(s * b.height()));
   if (w <= 0 || h <= 0)
     return false;
-  const double perMapPoint = viewport_.zoom() * s;  // device pixels
+  const double perMapPoint = camera_.zoom() * s;  // device pixels
   KeptPixels& k = kept_;
   long dx = 0, dy = 0;
-  bool anchored = k.scale == s && k.width == w && k.height == h && k.zoom == viewport_.zoom();
+  bool anchored = k.scale == s && k.width == w && k.height == h && k.zoom == camera_.zoom();
   if (anchored) {
-    const double fx = (k.anchor.x - viewport_.center().x) * perMapPoint;
-    const double fy = (k.anchor.y - viewport_.center().y) * perMapPoint;
+    const double fx = (k.anchor.x - camera_.center().x) * perMapPoint;
+    const double fy = (k.anchor.y - camera_.center().y) * perMapPoint;
     anchored = std::abs(fx) < 1e9 && std::abs(fy) < 1e9;
     if (anchored) {
       dx = std::lround(fx);
@@ -185,8 +188,8 @@ bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
     k.scale = s;
     k.width = w;
     k.height = h;
-    k.zoom = viewport_.zoom();
-    k.anchor = viewport_.center();
+    k.zoom = camera_.zoom();
+    k.anchor = camera_.center();
     dx = dy = 0;
   }
   const MapPoint from{k.anchor.x - double(dx) / perMapPoint, k.anchor.y - double(dy) / perMapPoint};
@@ -262,17 +265,17 @@ bool MapView::drawFromKeptPixels(graphics::Context& ctx) {
   return true;
 }
 
-void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
-  Rect b = bounds();
-  auto order = drawingOrder();
-  ctx.setFillColor(backgroundForMapType(mapType_));
+void MapTileLayer::drawMap(graphics::Context& ctx, MapPoint center) {
+  Rect b = view_.bounds();
+  auto order = overlays_.drawingOrder();
+  ctx.setFillColor(background_);
   ctx.fillRect(b);
-  int level = drawLevel();
-  auto keys = mapTileKeysInRect(visibleMapRect(), level);
-  double scale = viewport_.zoom() / zoomScaleForTileLevel(level);  // screen points per tile point
+  int level = camera_.drawnTileLevel();
+  auto keys = mapTileKeysInRect(camera_.visibleMapRect(b.size), level);
+  double scale = camera_.zoom() / zoomScaleForTileLevel(level);  // screen points per tile point
   ctx.saveGState();
   ctx.translateCTM(b.midX(), b.midY());
-  ctx.rotateCTM(-viewport_.heading() * kMapPi / 180);
+  ctx.rotateCTM(-camera_.heading() * kMapPi / 180);
   // Unturned, tiles lie on whole pixels: each is then copied rather than
   // resampled, and neighbours meet without a blended seam.
   graphics::AffineTransform ctm = ctx.getCTM();
@@ -285,15 +288,15 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
     double x0 = std::round(d.minX()), y0 = std::round(d.minY());
     return toUser.apply(Rect(x0, y0, std::round(d.maxX()) - x0, std::round(d.maxY()) - y0));
   };
-  for (Slot* slot : order) {
+  for (MapOverlaySlot* slot : order) {
     double alpha = slot->renderer->alpha();
     if (alpha <= 0)
       continue;
     for (const MapTileKey& key : keys) {
       const graphics::Image* image = slot->tiles->image(key);
       MapRect tile = mapRectForTile(key.z, key.x, key.y);
-      Rect rect((tile.minX() - center.x) * viewport_.zoom(),
-                (tile.minY() - center.y) * viewport_.zoom(), kMapTileSize * scale,
+      Rect rect((tile.minX() - center.x) * camera_.zoom(),
+                (tile.minY() - center.y) * camera_.zoom(), kMapTileSize * scale,
                 kMapTileSize * scale);
       rect = snap(rect);
       if (image) {
@@ -303,9 +306,9 @@ void MapView::drawMap(graphics::Context& ctx, MapPoint center) {
       // Until it comes, the enclosing tile of the level above stands in.
       if (const graphics::Image* parent = slot->tiles->image({key.z - 1, key.x / 2, key.y / 2})) {
         MapRect ptile = mapRectForTile(key.z - 1, key.x / 2, key.y / 2);
-        Rect prect = snap(Rect((ptile.minX() - center.x) * viewport_.zoom(),
-                               (ptile.minY() - center.y) * viewport_.zoom(),
-                               kMapTileSize * scale * 2, kMapTileSize * scale * 2));
+        Rect prect = snap(Rect((ptile.minX() - center.x) * camera_.zoom(),
+                               (ptile.minY() - center.y) * camera_.zoom(), kMapTileSize * scale * 2,
+                               kMapTileSize * scale * 2));
         ctx.saveGState();
         ctx.clipToRect(rect);
         parent->drawInRect(ctx, prect, graphics::BlendMode::Normal, alpha);

@@ -1,6 +1,4 @@
-#include "platform/maps/map_view.h"
-
-// The map view's annotations: their views placed on the map, reuse, selection and the callout.
+#include "platform/maps/map_annotation_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +7,6 @@
 #include "platform/graphics/font.h"
 #include "platform/graphics/image_context.h"
 #include "platform/graphics/text.h"
-#include "platform/ui/controls/label.h"
 
 namespace platform::maps {
 
@@ -63,12 +60,19 @@ class CalloutView : public ui::View {
 
 }  // namespace
 
-// Annotations.
+MapAnnotationLayer::MapAnnotationLayer(ui::View& host,
+                                       AnnotationPtr userLocation,
+                                       std::shared_ptr<ui::View> onTop,
+                                       Callbacks callbacks)
+    : host_(host),
+      userLocation_(std::move(userLocation)),
+      onTop_(std::move(onTop)),
+      callbacks_(std::move(callbacks)) {}
 
-AnnotationViewPtr MapView::makeAnnotationView(const AnnotationPtr& annotation) {
-  AnnotationViewPtr view;
-  if (auto d = delegate())
-    view = d->mapViewViewForAnnotation(*this, annotation);
+void MapAnnotationLayer::add(const AnnotationPtr& annotation) {
+  if (!annotation || contains(annotation))
+    return;
+  AnnotationViewPtr view = callbacks_.viewFor(annotation);
   if (!view) {
     if (annotation == userLocation_)
       view = std::make_shared<UserLocationView>(annotation);
@@ -76,69 +80,49 @@ AnnotationViewPtr MapView::makeAnnotationView(const AnnotationPtr& annotation) {
       view = std::make_shared<PinAnnotationView>(annotation, "pin");
   }
   view->setAnnotation(annotation);
-  view->map_ = this;
-  return view;
-}
-
-void MapView::addAnnotation(const AnnotationPtr& annotation) {
-  if (!annotation)
-    return;
-  for (auto& e : annotations_)
-    if (e.first == annotation)
-      return;
-  auto view = makeAnnotationView(annotation);
-  annotations_.push_back({annotation, view});
-  addSubview(view);
+  view->map_ = &host_;
+  views_.push_back({annotation, view});
+  host_.addSubview(view);
   // The user's dot lies above the other views, the callout and the notice on top.
-  if (auto user = viewForAnnotation(userLocation_))
-    bringSubviewToFront(user.get());
+  if (auto user = this->view(userLocation_))
+    host_.bringSubviewToFront(user.get());
   if (callout_)
-    bringSubviewToFront(callout_.get());
-  bringSubviewToFront(attribution_.get());
-  placeAnnotationViews();
+    host_.bringSubviewToFront(callout_.get());
+  if (onTop_)
+    host_.bringSubviewToFront(onTop_.get());
+  place();
 }
 
-void MapView::addAnnotations(const std::vector<AnnotationPtr>& annotations) {
-  for (auto& a : annotations)
-    addAnnotation(a);
-}
-
-void MapView::removeAnnotation(const AnnotationPtr& annotation) {
-  auto it = std::find_if(annotations_.begin(), annotations_.end(),
-                         [&](auto& e) { return e.first == annotation; });
-  if (it == annotations_.end())
+void MapAnnotationLayer::remove(const AnnotationPtr& annotation) {
+  auto it =
+      std::find_if(views_.begin(), views_.end(), [&](auto& e) { return e.first == annotation; });
+  if (it == views_.end())
     return;
   if (std::find(selected_.begin(), selected_.end(), annotation) != selected_.end())
-    deselectAnnotation(annotation, false);
+    deselect(annotation, false);
   auto view = it->second;
-  annotations_.erase(it);
+  views_.erase(it);
   view->removeFromSuperview();
   view->map_ = nullptr;
   if (!view->reuseIdentifier().empty() && annotation != userLocation_)
     reusable_[view->reuseIdentifier()].push_back(view);
 }
 
-void MapView::removeAnnotations(const std::vector<AnnotationPtr>& annotations) {
-  for (auto& a : annotations)
-    removeAnnotation(a);
-}
-
-std::vector<AnnotationPtr> MapView::annotations() const {
+std::vector<AnnotationPtr> MapAnnotationLayer::annotations() const {
   std::vector<AnnotationPtr> out;
-  for (auto& e : annotations_)
+  for (auto& e : views_)
     out.push_back(e.first);
   return out;
 }
 
-AnnotationViewPtr MapView::viewForAnnotation(const AnnotationPtr& annotation) const {
-  for (auto& e : annotations_)
+AnnotationViewPtr MapAnnotationLayer::view(const AnnotationPtr& annotation) const {
+  for (auto& e : views_)
     if (e.first == annotation)
       return e.second;
   return nullptr;
 }
 
-AnnotationViewPtr MapView::dequeueReusableAnnotationViewWithIdentifier(
-    const std::string& identifier) {
+AnnotationViewPtr MapAnnotationLayer::dequeueReusable(const std::string& identifier) {
   auto it = reusable_.find(identifier);
   if (it == reusable_.end() || it->second.empty())
     return nullptr;
@@ -148,9 +132,9 @@ AnnotationViewPtr MapView::dequeueReusableAnnotationViewWithIdentifier(
   return view;
 }
 
-void MapView::placeAnnotationViews() {
-  for (auto& [annotation, view] : annotations_) {
-    Point p = convertCoordinateToPointToView(annotation->coordinate(), this);
+void MapAnnotationLayer::place() {
+  for (auto& [annotation, view] : views_) {
+    Point p = callbacks_.pointFor(annotation->coordinate());
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
       view->setHidden(true);
       continue;
@@ -159,13 +143,13 @@ void MapView::placeAnnotationViews() {
     view->setCenter({p.x + view->centerOffset().x, p.y + view->centerOffset().y});
   }
   if (callout_ && !selected_.empty())
-    if (auto view = viewForAnnotation(selected_.front()))
+    if (auto view = this->view(selected_.front()))
       showCallout(*view);
 }
 
-AnnotationView* MapView::annotationViewAt(Point point) const {
+AnnotationView* MapAnnotationLayer::viewAt(Point point) const {
   // Front to back, as drawn.
-  for (auto it = subviews().rbegin(); it != subviews().rend(); ++it) {
+  for (auto it = host_.subviews().rbegin(); it != host_.subviews().rend(); ++it) {
     auto* view = dynamic_cast<AnnotationView*>(it->get());
     if (!view || view->isHidden() || !view->isEnabled())
       continue;
@@ -175,48 +159,53 @@ AnnotationView* MapView::annotationViewAt(Point point) const {
   return nullptr;
 }
 
-void MapView::selectAnnotation(const AnnotationPtr& annotation, bool animated) {
-  auto view = viewForAnnotation(annotation);
+void MapAnnotationLayer::tapAt(Point point) {
+  if (AnnotationView* view = viewAt(point)) {
+    if (!view->isSelected())
+      select(view->annotation(), true);
+    return;
+  }
+  for (auto& a : std::vector<AnnotationPtr>(selected_))
+    deselect(a, true);
+}
+
+void MapAnnotationLayer::select(const AnnotationPtr& annotation, bool animated) {
+  auto view = this->view(annotation);
   if (!view)
     return;
   if (!selected_.empty() && selected_.front() == annotation)
     return;
-  for (auto& a : selectedAnnotations())
-    deselectAnnotation(a, animated);
+  for (auto& a : std::vector<AnnotationPtr>(selected_))
+    deselect(a, animated);
   selected_ = {annotation};
   view->setSelected(true, animated);
   if (view->canShowCallout() && annotation->title() && !annotation->title()->empty())
     showCallout(*view);
-  if (auto d = delegate())
-    d->mapViewDidSelectAnnotationView(*this, *view);
+  callbacks_.didSelect(*view);
 }
 
-void MapView::deselectAnnotation(const AnnotationPtr& annotation, bool animated) {
+void MapAnnotationLayer::deselect(const AnnotationPtr& annotation, bool animated) {
   auto it = std::find(selected_.begin(), selected_.end(), annotation);
   if (it == selected_.end())
     return;
   selected_.erase(it);
   hideCallout();
-  if (auto view = viewForAnnotation(annotation)) {
+  if (auto view = this->view(annotation)) {
     view->setSelected(false, animated);
-    if (auto d = delegate())
-      d->mapViewDidDeselectAnnotationView(*this, *view);
+    callbacks_.didDeselect(*view);
   }
 }
 
-std::vector<AnnotationPtr> MapView::selectedAnnotations() const {
-  return selected_;
-}
-
-void MapView::showCallout(AnnotationView& view) {
+void MapAnnotationLayer::showCallout(AnnotationView& view) {
   auto annotation = view.annotation();
   if (!annotation)
     return;
   if (!callout_) {
     callout_ = std::make_shared<CalloutView>(annotation->title().value_or(""),
                                              annotation->subtitle().value_or(""));
-    addSubview(callout_);
-    bringSubviewToFront(attribution_.get());
+    host_.addSubview(callout_);
+    if (onTop_)
+      host_.bringSubviewToFront(onTop_.get());
   }
   Rect f = view.frame();
   Size s = callout_->bounds().size;
@@ -224,7 +213,7 @@ void MapView::showCallout(AnnotationView& view) {
       {f.midX() + view.calloutOffset().x, f.minY() + view.calloutOffset().y - s.height / 2});
 }
 
-void MapView::hideCallout() {
+void MapAnnotationLayer::hideCallout() {
   if (callout_) {
     callout_->removeFromSuperview();
     callout_.reset();
