@@ -40,7 +40,6 @@ namespace {
 constexpr std::int32_t kCurveLowestRate = 29;
 constexpr std::int32_t kCurveHighestRate = 241;
 
-constexpr double kHeartRateTriangleStrokeStart = 0.3804;
 constexpr double kPieCardTop = 10;
 constexpr double kPieCardHeight = 220;
 constexpr double kStatsTop =
@@ -264,6 +263,7 @@ void VXSessionDetailHeartRateViewController::initializeUI() {
   scrollView->setBounces(false);
   scrollView->setDelegate(std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
       sharedAs<VXSessionDetailHeartRateViewController>()));
+  pointer_.attach({hrStatsContainer, lineChart, scrollView, heartRateAvgMaxSeparator});
   showCurrentChartValues(false);
   setupLineChart();
   setupPieChart();
@@ -585,56 +585,30 @@ void VXSessionDetailHeartRateViewController::currentValueForSeries(VXChartSeries
 
 bool VXSessionDetailHeartRateViewController::updateReadOutDuration(float x) {
   // The time under the finger is its share of the whole scrollable curve, as on the splits page.
-  const int total = lineChart->totalWidth();
-  if (total <= 0 || !session_)
+  const auto share = pointer_.share(x);
+  if (!share || !session_)
     return false;
-  currentHRDuration_ = x / static_cast<double>(total) * static_cast<double>(session_->duration());
+  currentHRDuration_ = *share * static_cast<double>(session_->duration());
   return true;
 }
 
 void VXSessionDetailHeartRateViewController::tapIndicatorMovedToContentOffsetXWithState(float x,
                                                                                         float,
                                                                                         int state) {
-  const double pointerX = x + lineChart->frame().minX() - 14;
+  // The curve reads its spot where the finger is, not where it scrolled to.
   switch (state) {
-    case 1: {
-      const Rect box = hrStatsContainer->frame();
-      const double y = box.minY() + box.height();
-      currentTapIndicatorTrianglePosition_ = {pointerX, y};
-      platform::graphics::Path path;
-      path.moveTo({0, 0});
-      path.lineTo({28, 0});
-      path.lineTo({14, 18});
-      path.closeSubpath();
-      tapIndicatorTriangle_ = std::make_shared<platform::ui::ShapeLayer>();
-      tapIndicatorTriangle_->setFrame(Rect(pointerX, y, 28, 18));
-      tapIndicatorTriangle_->setPath(path);
-      tapIndicatorTriangle_->setLineWidth(0.5);
-      tapIndicatorTriangle_->setStrokeColor(heartRateAvgMaxSeparator->hairlineColor());
-      tapIndicatorTriangle_->setStrokeStart(kHeartRateTriangleStrokeStart);
-      tapIndicatorTriangle_->setFillColor(hrStatsContainer->backgroundColor());
-      scrollView->layer()->addSublayer(tapIndicatorTriangle_);
+    case VXChartSpotPointer::kFingerDown:
+      pointer_.fingerDown(x, 0, hrStatsContainer->backgroundColor(), 0);
       if (!updateReadOutDuration(x))
         currentHRDuration_.reset();
       showCurrentChartValues(true);
       break;
-    }
-    case 2: {
-      if (x < 0 || x > lineChart->frame().width() || !tapIndicatorTriangle_)
-        return;
-      platform::ui::Transaction::begin();
-      platform::ui::Transaction::setDisableActions(true);
-      tapIndicatorTriangle_->setPosition(
-          {pointerX + 14, currentTapIndicatorTrianglePosition_.y + 9});
-      platform::ui::Transaction::commit();
-      if (updateReadOutDuration(x))
+    case VXChartSpotPointer::kFingerMoved:
+      if (pointer_.fingerMoved(x, 0) && updateReadOutDuration(x))
         updateCurrentChartValueStats();
       break;
-    }
-    case 3:
-      if (tapIndicatorTriangle_)
-        tapIndicatorTriangle_->removeFromSuperlayer();
-      tapIndicatorTriangle_.reset();
+    case VXChartSpotPointer::kFingerUp:
+      pointer_.fingerUp();
       showCurrentChartValues(false);
       break;
     default:

@@ -13,6 +13,7 @@
 #include "src/charts/vx_chart_filter.h"
 #include "src/charts/vx_pie_chart.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_chart_spot_pointer.h"
 #include "src/screens/analysis/vx_heart_rate_zone_tabs_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
@@ -70,7 +71,7 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   }
   const std::shared_ptr<VXChartAnnotation>& maxHRAnnotation() const { return maxHRAnnotation_; }
   const std::shared_ptr<platform::ui::ShapeLayer>& tapIndicatorTriangle() const {
-    return tapIndicatorTriangle_;
+    return pointer_.triangle();
   }
   const std::optional<double>& currentHRDuration() const { return currentHRDuration_; }
   const std::shared_ptr<platform::ui::LayoutConstraint>& lineChartHeightConstraint() const {
@@ -136,8 +137,7 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   std::shared_ptr<VXChartDashedLineSeries> avgHeartRateTrace_;
   std::shared_ptr<VXChartAnnotation> maxHRAnnotation_;
   std::shared_ptr<VXChartFilterPixelPerValue> heartRateTracePixelPerValueFilter_;
-  std::shared_ptr<platform::ui::ShapeLayer> tapIndicatorTriangle_;
-  platform::graphics::Point currentTapIndicatorTrianglePosition_;
+  VXChartSpotPointer pointer_;
   std::optional<double> currentHR_;
   std::optional<double> currentHRDuration_;
   std::shared_ptr<platform::ui::LayoutConstraint> lineChartHeightConstraint_;
