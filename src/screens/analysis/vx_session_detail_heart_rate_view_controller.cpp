@@ -1,14 +1,11 @@
 #include "src/screens/analysis/vx_session_detail_heart_rate_view_controller.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/nib_registry.h"
-#include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
-#include "src/database/loaders/vx_session_trace_loader.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/database/traces/vx_database_series_infos.h"
@@ -58,11 +55,6 @@ constexpr HeartRateZoneName kHeartRateZoneNames[] = {
     {"Fat Burning", "Fat Burning (heart rate zone)"}, {"Aerobic", "Aerobic (heart rate zone)"},
     {"Anaerobic", "Anaerobic (heart rate zone)"},     {"Red Line", "Red Line (heart rate zone)"},
 };
-
-std::uint64_t nextHeartRateRequester() {
-  static std::atomic<std::uint64_t> next{1};
-  return next++;
-}
 
 Color heartRateColor(std::optional<Color> color, Color fallback = Color::grayColor()) {
   return color.value_or(fallback);
@@ -173,20 +165,12 @@ void VXSessionDetailHeartRateViewController::initialize() {
   initializeUI();
   styleUI();
   localizeUI();
-  auto pool = VXNetworkEngineResourceLoaderPool::sharedInstance();
-  auto loader = pool && session_ ? pool->allTraceLoaderForSession(session_) : nullptr;
-  if (!loader)
-    return;
-  loaderRequester_ = nextHeartRateRequester();
   std::weak_ptr<VXSessionDetailHeartRateViewController> weak =
       sharedAs<VXSessionDetailHeartRateViewController>();
-  loader->addCompletionBlock(
-      [weak](VXResourceLoader& finished) {
-        if (auto page = weak.lock())
-          page->tracesDidLoad(finished.error().has_value());
-      },
-      loaderRequester_);
-  loader->start();
+  traces_.start(session_, [weak](bool failed) {
+    if (auto page = weak.lock())
+      page->tracesDidLoad(failed);
+  });
 }
 
 void VXSessionDetailHeartRateViewController::tracesDidLoad(bool failed) {
