@@ -14,6 +14,7 @@
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/splits/vx_session_series.h"
+#include "src/screens/analysis/vx_analysis_chart_series.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/session/zones/vx_session_statistic.h"
@@ -215,25 +216,18 @@ void VXSessionDetailHeartRateViewController::setupLineChart() {
   setColorZonesForChart();
   auto model = std::make_shared<VXChartModel>();
   auto sheet = VXStyleSheet::globalStyleSheet();
-  heartRateTrace_ = std::static_pointer_cast<VXChartLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesLine, kVXChartContentHeartRate));
-  heartRateTrace_->setLevel(13);
+  heartRateTrace_ =
+      VXAnalysisSeries<VXChartLineSeries>(kVXChartSeriesLine, kVXChartContentHeartRate, 13, 3);
   heartRateTrace_->setColor(sheet->colorRed());
-  heartRateTrace_->setLineWidth(3);
   heartRateTrace_->setSelectable(true);
   heartRateTrace_->setColoredInColorZones(true);
   heartRateTrace_->setPaddingTop(10.0);
   heartRateTrace_->addFilter(
       VXChartFilterMinMaxValue::filterWithMinValue(kCurveLowestRate, kCurveHighestRate));
   model->addSeries(heartRateTrace_);
-  avgHeartRateTrace_ = std::static_pointer_cast<VXChartDashedLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesDashedLine, kVXChartContentHeartRate));
   auto info = session_ ? session_->heartRateInfo() : nullptr;
-  avgHeartRateTrace_->setValues(
-      VXChartValues{VXChartSeriesValue::seriesValue(info ? info->avgHeartRate() : 0.0f, 0)});
-  avgHeartRateTrace_->setLevel(12);
-  avgHeartRateTrace_->setLineWidth(0.5);
-  avgHeartRateTrace_->setReferenceSeries(heartRateTrace_);
+  avgHeartRateTrace_ =
+      VXAnalysisAverageLine(heartRateTrace_, 12, info ? info->avgHeartRate() : 0.0f);
   model->addSeries(avgHeartRateTrace_);
   lineChart->setModel(model);
 }
