@@ -7,6 +7,7 @@
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/metrics/splits/vx_session_series.h"
 #include "src/metrics/splits/vx_split_calculator.h"
+#include "src/screens/analysis/vx_analysis_chart_series.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
 #include "src/screens/analysis/vx_session_detail_graph_parts.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 // Slower than this (metres per second) counts as standing: no pace.
 constexpr float kGraphMinimumPaceSpeed = 0.2777778f;
-
-template <typename S>
-std::shared_ptr<S> graphSeries(int type, int content, int level, double lineWidth) {
-  auto series = std::static_pointer_cast<S>(VXChartSeries::seriesOfType(type, content));
-  series->setLevel(level);
-  series->setLineWidth(lineWidth);
-  return series;
-}
 
 // A line over the session with the dashed average beside it, both padded alike.
 template <typename Line>
@@ -36,19 +29,17 @@ void graphPad(Line& line) {
 
 std::shared_ptr<VXChartModel> VXGraphChartSource::makeModel(float avgPace) {
   auto model = std::make_shared<VXChartModel>();
-  paceTrace_ = graphSeries<VXChartLineSeries>(kVXChartSeriesLine, kVXChartContentPace, 15, 3.0);
+  paceTrace_ =
+      VXAnalysisSeries<VXChartLineSeries>(kVXChartSeriesLine, kVXChartContentPace, 15, 3.0);
   paceTrace_->setSelectable(true);
   graphPad(*paceTrace_);
   paceTrace_->addFilter(VXChartFilterIgnoredValue::filterWithIgnoredValue(0.0));
 
-  avgPaceTrace_ =
-      graphSeries<VXChartDashedLineSeries>(kVXChartSeriesDashedLine, kVXChartContentPace, 13, 0.5);
+  avgPaceTrace_ = VXAnalysisAverageLine(paceTrace_, 13, avgPace);
   graphPad(*avgPaceTrace_);
-  avgPaceTrace_->setValues(VXChartValues{VXChartSeriesValue::seriesValue(avgPace, 0)});
-  avgPaceTrace_->setReferenceSeries(paceTrace_);
 
-  elevationTrace_ = graphSeries<VXChartFilledLineSeries>(kVXChartSeriesFilledLine,
-                                                         kVXChartContentElevation, 9, 1.0);
+  elevationTrace_ = VXAnalysisSeries<VXChartFilledLineSeries>(kVXChartSeriesFilledLine,
+                                                              kVXChartContentElevation, 9, 1.0);
   elevationTrace_->setSelectable(true);
   elevationTrace_->setPaddingTop(30.0);
   elevationTrace_->setContentInsetBottom(20.0);
@@ -63,16 +54,13 @@ void VXGraphChartSource::addHeartRate(VXChartModel& model,
                                       float avgHeartRate,
                                       platform::graphics::Color color) {
   heartRateTrace_ =
-      graphSeries<VXChartLineSeries>(kVXChartSeriesLine, kVXChartContentHeartRate, 14, 3.0);
+      VXAnalysisSeries<VXChartLineSeries>(kVXChartSeriesLine, kVXChartContentHeartRate, 14, 3.0);
   heartRateTrace_->setSelectable(true);
   graphPad(*heartRateTrace_);
   heartRateTrace_->addFilter(VXChartFilterIgnoredValue::filterWithIgnoredValue(0.0));
   heartRateTrace_->setColor(color);
-  avgHeartRateTrace_ = graphSeries<VXChartDashedLineSeries>(kVXChartSeriesDashedLine,
-                                                            kVXChartContentHeartRate, 12, 0.5);
+  avgHeartRateTrace_ = VXAnalysisAverageLine(heartRateTrace_, 12, avgHeartRate);
   graphPad(*avgHeartRateTrace_);
-  avgHeartRateTrace_->setValues(VXChartValues{VXChartSeriesValue::seriesValue(avgHeartRate, 0)});
-  avgHeartRateTrace_->setReferenceSeries(heartRateTrace_);
   avgHeartRateTrace_->setColor(color);
   model.addSeries(heartRateTrace_);
   model.addSeries(avgHeartRateTrace_);

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/foundation/notification_center.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/navigation_bar.h"
 #include "src/charts/vx_chart.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -21,13 +20,6 @@
 
 using platform::Value;
 using platform::graphics::Color;
-using platform::graphics::Rect;
-
-namespace {
-
-constexpr double kValueBoxTriangleStrokeStart = 0.3803985;
-
-}  // namespace
 
 void VXGraphValueBox::setSession(std::shared_ptr<VXDatabaseSession> session, bool metric) {
   session_ = std::move(session);
@@ -54,15 +46,17 @@ void VXGraphValueBox::style() {
   box.setBackgroundColor(sheet->cardBgColor());
 }
 
+void VXGraphValueBox::attach(Parts parts) {
+  parts_ = std::move(parts);
+  pointer_.attach({parts_.box, parts_.chart, parts_.page, parts_.box->bottomSeparatorView});
+}
+
 void VXGraphValueBox::fingerAt(float x,
                                float contentOffsetX,
                                int finger,
                                unsigned splitBase,
                                platform::ui::NavigationBar* bar) {
-  const auto& chart = *parts_.chart;
   const auto& box = *parts_.box;
-  const double onScreen = x - contentOffsetX;
-  const double triangleX = onScreen + chart.frame().minX() - 14;
   auto item = bar ? bar->topItem() : nullptr;
   switch (finger) {
     case kFingerDown: {
@@ -70,48 +64,23 @@ void VXGraphValueBox::fingerAt(float x,
         savedTitle_ = item->title;
       const double bottomLine =
           box.bottomSeparatorView ? box.bottomSeparatorView->frame().height() : 1;
-      const double y = box.frame().minY() + box.frame().height() - bottomLine;
-      trianglePosition_ = {triangleX, y};
-      platform::graphics::Path path;
-      path.moveTo({0, 0});
-      path.lineTo({28, 0});
-      path.lineTo({14, 18});
-      path.lineTo({0, 0});
-      triangle_ = std::make_shared<platform::ui::ShapeLayer>();
-      triangle_->setFrame(Rect(triangleX, y, 28, 18));
-      triangle_->setPath(path);
-      triangle_->setLineWidth(0.5);
-      if (box.bottomSeparatorView)
-        triangle_->setStrokeColor(box.bottomSeparatorView->hairlineColor());
-      triangle_->setStrokeStart(kValueBoxTriangleStrokeStart);
-      triangle_->setFillColor(box.backgroundColor());
-      if (auto page = parts_.page.lock())
-        page->layer()->addSublayer(triangle_);
+      pointer_.fingerDown(x, contentOffsetX, box.backgroundColor(), bottomLine);
       showValues(true);
       showSpot(x, contentOffsetX, splitBase, bar);
       break;
     }
-    case kFingerMoved: {
-      if (x < 0 || onScreen > chart.frame().width() || !triangle_)
-        return;
-      platform::ui::Transaction::begin();
-      platform::ui::Transaction::setDisableActions(true);
-      triangle_->setPosition({triangleX + 14, trianglePosition_.y + 9});
-      platform::ui::Transaction::commit();
-      showSpot(x, contentOffsetX, splitBase, bar);
+    case kFingerMoved:
+      if (pointer_.fingerMoved(x, contentOffsetX))
+        showSpot(x, contentOffsetX, splitBase, bar);
       break;
-    }
-    case kFingerUp: {
-      if (triangle_)
-        triangle_->removeFromSuperlayer();
-      triangle_.reset();
+    case kFingerUp:
+      pointer_.fingerUp();
       showValues(false);
       if (item) {
         item->title = savedTitle_;
         bar->setNeedsDisplay();
       }
       break;
-    }
     default:
       break;
   }
@@ -131,15 +100,15 @@ void VXGraphValueBox::showSpot(float x,
                                float contentOffsetX,
                                unsigned splitBase,
                                platform::ui::NavigationBar* bar) {
-  if (x < 0 || x - contentOffsetX > parts_.chart->frame().width())
+  if (!pointer_.onChart(x, contentOffsetX))
     return;
   showCurrentValues();
-  const int total = parts_.chart->totalWidth();
   // A chart not laid out yet has no width to read a point from.
-  if (total <= 0)
+  const auto share = pointer_.share(x);
+  if (!share)
     return;
   if (auto item = bar ? bar->topItem() : nullptr) {
-    item->title = spotTitle(x / static_cast<float>(total), splitBase);
+    item->title = spotTitle(static_cast<float>(*share), splitBase);
     bar->setNeedsDisplay();
   }
 }

@@ -3,8 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics/geometry.h"
-#include "platform/ui/layer.h"
+#include "src/screens/analysis/vx_chart_spot_pointer.h"
 
 namespace platform::ui {
 class NavigationBar;
@@ -33,10 +32,9 @@ class VXGraphValueBox {
     // The values under the finger.
     const VXGraphChartSource* source = nullptr;
   };
-  // The finger on the chart, as the chart tells it.
-  enum Finger { kFingerDown = 1, kFingerMoved = 2, kFingerUp = 3 };
+  using enum VXChartSpotPointer::Finger;
 
-  void attach(Parts parts) { parts_ = std::move(parts); }
+  void attach(Parts parts);
   void setSession(std::shared_ptr<VXDatabaseSession> session, bool metric);
   // Fonts and colours from the app's style sheet.
   void style();
@@ -53,7 +51,7 @@ class VXGraphValueBox {
   // A value with a unit ("212 m") gets the unit in the smaller font.
   void updateValueFonts();
 
-  const std::shared_ptr<platform::ui::ShapeLayer>& triangle() const { return triangle_; }
+  const std::shared_ptr<platform::ui::ShapeLayer>& triangle() const { return pointer_.triangle(); }
 
  private:
   void showCurrentValues();
@@ -70,8 +68,7 @@ class VXGraphValueBox {
   std::shared_ptr<VXHeartrateFormatter> heartRate_;
   std::shared_ptr<VXDistanceFormatter> titleDistance_;
   std::shared_ptr<VXDurationFormatter> titleDuration_;
-  std::shared_ptr<platform::ui::ShapeLayer> triangle_;
-  platform::graphics::Point trianglePosition_;
+  VXChartSpotPointer pointer_;
   // The navigation bar's title while the finger shows the spot's.
   std::string savedTitle_;
 };

@@ -1,14 +1,11 @@
 #include "src/screens/analysis/vx_session_detail_graph_view_controller.h"
 
-#include <atomic>
-
 #include "platform/foundation/application.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/controls/indicators.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
-#include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_database_series_infos.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -27,14 +24,7 @@
 using platform::graphics::Color;
 using platform::graphics::Rect;
 
-namespace {
-
-std::uint64_t nextGraphRequester() {
-  static std::atomic<std::uint64_t> next{1};
-  return next++;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 VXSessionDetailGraphViewController::VXSessionDetailGraphViewController()
     : layout_(std::make_shared<VXSessionDetailGraphLayout>()),
@@ -137,22 +127,14 @@ void VXSessionDetailGraphViewController::initialize() {
 }
 
 void VXSessionDetailGraphViewController::startTraceLoading() {
-  auto pool = VXNetworkEngineResourceLoaderPool::sharedInstance();
-  auto loader = pool ? pool->allTraceLoaderForSession(session_) : nullptr;
-  if (!loader) {
-    tracesDidLoad(true);
-    return;
-  }
-  loaderRequester_ = nextGraphRequester();
   std::weak_ptr<VXSessionDetailGraphViewController> weak =
       sharedAs<VXSessionDetailGraphViewController>();
-  loader->addCompletionBlock(
-      [weak](VXResourceLoader& finished) {
-        if (auto page = weak.lock())
-          page->tracesDidLoad(finished.error().has_value());
-      },
-      loaderRequester_);
-  loader->start();
+  const bool started = traces_.start(session_, [weak](bool failed) {
+    if (auto page = weak.lock())
+      page->tracesDidLoad(failed);
+  });
+  if (!started)
+    tracesDidLoad(true);
 }
 
 void VXSessionDetailGraphViewController::setupChart() {

@@ -12,6 +12,7 @@
 #include "src/charts/vx_chart.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_analysis_trace_request.h"
 #include "src/screens/analysis/vx_graph_chart_bands.h"
 #include "src/screens/analysis/vx_graph_chart_hint.h"
 #include "src/screens/analysis/vx_graph_chart_source.h"
@@ -171,5 +172,5 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXGraphChartHint> hint_;
   std::shared_ptr<VXGraphSplitSource> splits_;
   VXGraphSplitRowPresenter splitRows_;
-  std::uint64_t loaderRequester_ = 0;
+  VXAnalysisTraceRequest traces_;
 };

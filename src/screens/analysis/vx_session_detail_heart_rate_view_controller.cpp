@@ -1,14 +1,11 @@
 #include "src/screens/analysis/vx_session_detail_heart_rate_view_controller.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "platform/foundation/application.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/nib_registry.h"
-#include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
-#include "src/database/loaders/vx_session_trace_loader.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/database/traces/vx_database_series_infos.h"
@@ -17,6 +14,7 @@
 #include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/metrics/splits/vx_session_series.h"
+#include "src/screens/analysis/vx_analysis_chart_series.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/session/zones/vx_session_statistic.h"
@@ -40,7 +38,6 @@ namespace {
 constexpr std::int32_t kCurveLowestRate = 29;
 constexpr std::int32_t kCurveHighestRate = 241;
 
-constexpr double kHeartRateTriangleStrokeStart = 0.3804;
 constexpr double kPieCardTop = 10;
 constexpr double kPieCardHeight = 220;
 constexpr double kStatsTop =
@@ -60,11 +57,6 @@ constexpr HeartRateZoneName kHeartRateZoneNames[] = {
     {"Anaerobic", "Anaerobic (heart rate zone)"},     {"Red Line", "Red Line (heart rate zone)"},
 };
 
-std::uint64_t nextHeartRateRequester() {
-  static std::atomic<std::uint64_t> next{1};
-  return next++;
-}
-
 Color heartRateColor(std::optional<Color> color, Color fallback = Color::grayColor()) {
   return color.value_or(fallback);
 }
@@ -77,46 +69,9 @@ std::shared_ptr<V> heartRateAdd(View& parent, std::shared_ptr<V> view, const Rec
   return view;
 }
 
-// The two values of the box: icon, title and value on each half, the value following the title.
-void buildHeartRateStatsHalf(View& box,
-                             View* leading,
-                             bool left,
-                             std::vector<platform::ui::LayoutConstraintPtr>& c,
-                             std::shared_ptr<platform::ui::ImageView>& icon,
-                             std::shared_ptr<platform::ui::Label>& title,
-                             std::shared_ptr<platform::ui::Label>& value,
-                             std::shared_ptr<platform::ui::LayoutConstraint>& valueSpace) {
-  icon = std::make_shared<platform::ui::ImageView>();
-  title = std::make_shared<platform::ui::Label>();
-  value = std::make_shared<platform::ui::Label>();
-  for (View* v : std::initializer_list<View*>{icon.get(), title.get(), value.get()}) {
-    v->setTranslatesAutoresizingMaskIntoConstraints(false);
-    box.addSubview(std::static_pointer_cast<View>(v->sharedAs<View>()));
-    c.push_back(vxPin(v, LayoutAttribute::CenterY, &box, LayoutAttribute::CenterY));
-  }
-  icon->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
-  c.push_back(
-      left ? vxPin(icon.get(), LayoutAttribute::Leading, &box, LayoutAttribute::Leading, 16)
-           : vxPin(icon.get(), LayoutAttribute::Leading, leading, LayoutAttribute::Trailing, 16));
-  c.push_back(vxFixed(icon.get(), LayoutAttribute::Width, 24));
-  c.push_back(vxFixed(icon.get(), LayoutAttribute::Height, 24));
-  c.push_back(
-      vxPin(title.get(), LayoutAttribute::Leading, icon.get(), LayoutAttribute::Trailing, 8));
-  // A gap after the title that stays when the read-out moves the value over the title.
-  auto gap = std::make_shared<View>();
-  gap->setTranslatesAutoresizingMaskIntoConstraints(false);
-  box.addSubview(gap);
-  c.push_back(vxPin(gap.get(), LayoutAttribute::Leading, title.get(), LayoutAttribute::Trailing));
-  c.push_back(vxPin(gap.get(), LayoutAttribute::CenterY, &box, LayoutAttribute::CenterY));
-  c.push_back(vxFixed(gap.get(), LayoutAttribute::Width, 6));
-  c.push_back(vxFixed(gap.get(), LayoutAttribute::Height, 1));
-  valueSpace =
-      vxPin(value.get(), LayoutAttribute::Leading, gap.get(), LayoutAttribute::Trailing, 0);
-  c.push_back(valueSpace);
-}
-
-platform::ui::NibContents buildHeartRatePage(const std::shared_ptr<platform::Object>& owner) {
-  auto page = std::dynamic_pointer_cast<VXSessionDetailHeartRateViewController>(owner);
+platform::ui::NibContents buildHeartRatePage(
+    const std::shared_ptr<VXSessionDetailHeartRateViewController>& page,
+    VXHeartRateValueBox& valueBox) {
   auto view = std::make_shared<View>(Rect(0, 0, 375, 667));
   const double width = view->bounds().width();
   auto scroll = std::make_shared<platform::ui::ScrollView>(view->bounds());
@@ -141,25 +96,8 @@ platform::ui::NibContents buildHeartRatePage(const std::shared_ptr<platform::Obj
                                Rect(0, kPieCardTop + kPieCardHeight, width,
                                     VXHeartRateZoneTabsViewController::kStripHeight));
 
-  auto stats =
-      heartRateAdd(content, std::make_shared<View>(), Rect(0, kStatsTop, width, kStatsHeight));
-  auto separator = std::make_shared<VXHairlineView>(Rect(width / 2, 0, 1, kStatsHeight));
-  separator->setTranslatesAutoresizingMaskIntoConstraints(false);
-  stats->addSubview(separator);
-  std::vector<platform::ui::LayoutConstraintPtr> c;
-  c.push_back(
-      vxPin(separator.get(), LayoutAttribute::CenterX, stats.get(), LayoutAttribute::CenterX));
-  c.push_back(vxPin(separator.get(), LayoutAttribute::Top, stats.get(), LayoutAttribute::Top, 10));
-  c.push_back(
-      vxPin(separator.get(), LayoutAttribute::Bottom, stats.get(), LayoutAttribute::Bottom, -10));
-  c.push_back(vxFixed(separator.get(), LayoutAttribute::Width, 1));
-  std::shared_ptr<platform::ui::ImageView> leftIcon, rightIcon;
-  std::shared_ptr<platform::ui::Label> leftTitle, leftValue, rightTitle, rightValue;
-  std::shared_ptr<platform::ui::LayoutConstraint> leftSpace, rightSpace;
-  buildHeartRateStatsHalf(*stats, nullptr, true, c, leftIcon, leftTitle, leftValue, leftSpace);
-  buildHeartRateStatsHalf(*stats, separator.get(), false, c, rightIcon, rightTitle, rightValue,
-                          rightSpace);
-  platform::ui::addConstraints(*stats, c);
+  const Rect statsFrame(0, kStatsTop, width, kStatsHeight);
+  heartRateAdd(content, valueBox.make(statsFrame), statsFrame);
 
   auto curveCard = heartRateAdd(content, std::make_shared<View>(),
                                 Rect(0, kCurveCardTop, width, kCurveCardHeight));
@@ -176,16 +114,6 @@ platform::ui::NibContents buildHeartRatePage(const std::shared_ptr<platform::Obj
     page->valueLabel = valueLabel;
     page->unitLabel = unitLabel;
     page->heartRateZoneTabsView = tabsHost;
-    page->hrStatsContainer = stats;
-    page->leftHRStatImageView = leftIcon;
-    page->leftHRStatTitle = leftTitle;
-    page->leftHRStatValue = leftValue;
-    page->leftHRStatValueLeftSpaceConstraint = leftSpace;
-    page->rightHRStatImageView = rightIcon;
-    page->rightHRStatTitle = rightTitle;
-    page->rightHRStatValue = rightValue;
-    page->rightHRStatValueLeftSpaceConstraint = rightSpace;
-    page->heartRateAvgMaxSeparator = separator;
     page->lineChartContainer = curveCard;
     page->lineChart = chart;
   }
@@ -205,7 +133,11 @@ VXSessionDetailHeartRateViewController::~VXSessionDetailHeartRateViewController(
 void VXSessionDetailHeartRateViewController::loadView() {
   auto& registry = platform::ui::NibRegistry::shared();
   if (!registry.hasNib(kNibName))
-    registry.registerNib(kNibName, buildHeartRatePage);
+    registry.registerNib(kNibName, [](const std::shared_ptr<platform::Object>& owner) {
+      auto page = std::dynamic_pointer_cast<VXSessionDetailHeartRateViewController>(owner);
+      VXHeartRateValueBox unowned;
+      return buildHeartRatePage(page, page ? page->valueBox_ : unowned);
+    });
   auto contents = registry.loadNib(kNibName, shared_from_this());
   setView(contents->view);
 }
@@ -234,20 +166,12 @@ void VXSessionDetailHeartRateViewController::initialize() {
   initializeUI();
   styleUI();
   localizeUI();
-  auto pool = VXNetworkEngineResourceLoaderPool::sharedInstance();
-  auto loader = pool && session_ ? pool->allTraceLoaderForSession(session_) : nullptr;
-  if (!loader)
-    return;
-  loaderRequester_ = nextHeartRateRequester();
   std::weak_ptr<VXSessionDetailHeartRateViewController> weak =
       sharedAs<VXSessionDetailHeartRateViewController>();
-  loader->addCompletionBlock(
-      [weak](VXResourceLoader& finished) {
-        if (auto page = weak.lock())
-          page->tracesDidLoad(finished.error().has_value());
-      },
-      loaderRequester_);
-  loader->start();
+  traces_.start(session_, [weak](bool failed) {
+    if (auto page = weak.lock())
+      page->tracesDidLoad(failed);
+  });
 }
 
 void VXSessionDetailHeartRateViewController::tracesDidLoad(bool failed) {
@@ -264,7 +188,8 @@ void VXSessionDetailHeartRateViewController::initializeUI() {
   scrollView->setBounces(false);
   scrollView->setDelegate(std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
       sharedAs<VXSessionDetailHeartRateViewController>()));
-  showCurrentChartValues(false);
+  valueBox_.attach(lineChart, scrollView);
+  valueBox_.showValues(false);
   setupLineChart();
   setupPieChart();
 }
@@ -291,25 +216,18 @@ void VXSessionDetailHeartRateViewController::setupLineChart() {
   setColorZonesForChart();
   auto model = std::make_shared<VXChartModel>();
   auto sheet = VXStyleSheet::globalStyleSheet();
-  heartRateTrace_ = std::static_pointer_cast<VXChartLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesLine, kVXChartContentHeartRate));
-  heartRateTrace_->setLevel(13);
+  heartRateTrace_ =
+      VXAnalysisSeries<VXChartLineSeries>(kVXChartSeriesLine, kVXChartContentHeartRate, 13, 3);
   heartRateTrace_->setColor(sheet->colorRed());
-  heartRateTrace_->setLineWidth(3);
   heartRateTrace_->setSelectable(true);
   heartRateTrace_->setColoredInColorZones(true);
   heartRateTrace_->setPaddingTop(10.0);
   heartRateTrace_->addFilter(
       VXChartFilterMinMaxValue::filterWithMinValue(kCurveLowestRate, kCurveHighestRate));
   model->addSeries(heartRateTrace_);
-  avgHeartRateTrace_ = std::static_pointer_cast<VXChartDashedLineSeries>(
-      VXChartSeries::seriesOfType(kVXChartSeriesDashedLine, kVXChartContentHeartRate));
   auto info = session_ ? session_->heartRateInfo() : nullptr;
-  avgHeartRateTrace_->setValues(
-      VXChartValues{VXChartSeriesValue::seriesValue(info ? info->avgHeartRate() : 0.0f, 0)});
-  avgHeartRateTrace_->setLevel(12);
-  avgHeartRateTrace_->setLineWidth(0.5);
-  avgHeartRateTrace_->setReferenceSeries(heartRateTrace_);
+  avgHeartRateTrace_ =
+      VXAnalysisAverageLine(heartRateTrace_, 12, info ? info->avgHeartRate() : 0.0f);
   model->addSeries(avgHeartRateTrace_);
   lineChart->setModel(model);
 }
@@ -340,17 +258,13 @@ void VXSessionDetailHeartRateViewController::styleUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet);
   view()->setBackgroundColor(sheet->bgColorMain());
-  for (const auto& card : {pieChartContainerView, lineChartContainer, hrStatsContainer})
+  for (const auto& card : {pieChartContainerView, lineChartContainer})
     card->setBackgroundColor(sheet->cardBgColor());
+  valueBox_.style();
   lineChart->setTapIndicatorColor(sheet->colorBlueLight());
   lineChart->setColorZoneGuideColor(sheet->tableCellSeparatorColor());
-  heartRateAvgMaxSeparator->setBackgroundColor(sheet->tableCellSeparatorColor());
   avgHeartRateTrace_->setColor(sheet->tintColor());
   if (kestravon) {
-    setStyleSheetFont(*leftHRStatTitle, kestravon->sessionDetailHeartrateLabelFont());
-    setStyleSheetFont(*rightHRStatTitle, kestravon->sessionDetailHeartrateLabelFont());
-    setStyleSheetFont(*leftHRStatValue, kestravon->sessionDetailHeartrateValueFont());
-    setStyleSheetFont(*rightHRStatValue, kestravon->sessionDetailHeartrateValueFont());
     setStyleSheetFont(*tabLabel, kestravon->sessionDetailHeartrateZoneFont());
     setStyleSheetFont(*valueLabel, kestravon->sessionDetailHeartrateChartValueFont());
   }
@@ -359,8 +273,7 @@ void VXSessionDetailHeartRateViewController::styleUI() {
 
 void VXSessionDetailHeartRateViewController::localizeUI() {
   unitLabel->setText(sessionDetailLocalized("Duration", "Duration"));
-  leftHRStatTitle->setText(sessionDetailLocalized("AVG", "AVG - Heartrate Unit"));
-  rightHRStatTitle->setText(sessionDetailLocalized("MAX", "MAX - Heartrate Unit"));
+  valueBox_.localize();
 }
 
 void VXSessionDetailHeartRateViewController::calculateZonePercentValues() {
@@ -392,7 +305,7 @@ void VXSessionDetailHeartRateViewController::recalculateHeartRateZonesIfNecessar
     return;
   auto fresh = VXDatabaseSession::findByObjectId(session_->objectId());
   if (fresh && *fresh)
-    session_ = *fresh;
+    setSession(*fresh);
   info = session_->heartRateInfo();
   if (!info)
     return;
@@ -580,116 +493,13 @@ std::shared_ptr<View> VXSessionDetailHeartRateViewController::viewForAnnotation(
 
 void VXSessionDetailHeartRateViewController::currentValueForSeries(VXChartSeries&,
                                                                    std::optional<double> value) {
-  currentHR_ = value;
-}
-
-bool VXSessionDetailHeartRateViewController::updateReadOutDuration(float x) {
-  // The time under the finger is its share of the whole scrollable curve, as on the splits page.
-  const int total = lineChart->totalWidth();
-  if (total <= 0 || !session_)
-    return false;
-  currentHRDuration_ = x / static_cast<double>(total) * static_cast<double>(session_->duration());
-  return true;
+  valueBox_.setCurrentRate(value);
 }
 
 void VXSessionDetailHeartRateViewController::tapIndicatorMovedToContentOffsetXWithState(float x,
                                                                                         float,
                                                                                         int state) {
-  const double pointerX = x + lineChart->frame().minX() - 14;
-  switch (state) {
-    case 1: {
-      const Rect box = hrStatsContainer->frame();
-      const double y = box.minY() + box.height();
-      currentTapIndicatorTrianglePosition_ = {pointerX, y};
-      platform::graphics::Path path;
-      path.moveTo({0, 0});
-      path.lineTo({28, 0});
-      path.lineTo({14, 18});
-      path.closeSubpath();
-      tapIndicatorTriangle_ = std::make_shared<platform::ui::ShapeLayer>();
-      tapIndicatorTriangle_->setFrame(Rect(pointerX, y, 28, 18));
-      tapIndicatorTriangle_->setPath(path);
-      tapIndicatorTriangle_->setLineWidth(0.5);
-      tapIndicatorTriangle_->setStrokeColor(heartRateAvgMaxSeparator->hairlineColor());
-      tapIndicatorTriangle_->setStrokeStart(kHeartRateTriangleStrokeStart);
-      tapIndicatorTriangle_->setFillColor(hrStatsContainer->backgroundColor());
-      scrollView->layer()->addSublayer(tapIndicatorTriangle_);
-      if (!updateReadOutDuration(x))
-        currentHRDuration_.reset();
-      showCurrentChartValues(true);
-      break;
-    }
-    case 2: {
-      if (x < 0 || x > lineChart->frame().width() || !tapIndicatorTriangle_)
-        return;
-      platform::ui::Transaction::begin();
-      platform::ui::Transaction::setDisableActions(true);
-      tapIndicatorTriangle_->setPosition(
-          {pointerX + 14, currentTapIndicatorTrianglePosition_.y + 9});
-      platform::ui::Transaction::commit();
-      if (updateReadOutDuration(x))
-        updateCurrentChartValueStats();
-      break;
-    }
-    case 3:
-      if (tapIndicatorTriangle_)
-        tapIndicatorTriangle_->removeFromSuperlayer();
-      tapIndicatorTriangle_.reset();
-      showCurrentChartValues(false);
-      break;
-    default:
-      break;
-  }
-}
-
-void VXSessionDetailHeartRateViewController::showCurrentChartValues(bool current) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color grey = heartRateColor(sheet->colorGreyDark(), Color::darkGrayColor());
-  setImageNamed(*leftHRStatImageView, current ? "ic_values_pace" : "ic_values_heartrate_avg", grey);
-  setImageNamed(*rightHRStatImageView, current ? "ic_values_heartrate" : "ic_values_heartrate_max",
-                grey);
-  auto box = hrStatsContainer;
-  auto leftTitle = leftHRStatTitle;
-  auto rightTitle = rightHRStatTitle;
-  leftHRStatValueLeftSpaceConstraint->setConstant(current ? -leftTitle->intrinsicContentSize().width
-                                                          : 0);
-  rightHRStatValueLeftSpaceConstraint->setConstant(
-      current ? -rightTitle->intrinsicContentSize().width : 0);
-  View::animateWithDuration(0.2, [box, leftTitle, rightTitle, current] {
-    leftTitle->setAlpha(current ? 0 : 1);
-    rightTitle->setAlpha(current ? 0 : 1);
-    box->layoutIfNeeded();
-  });
-  if (current) {
-    updateCurrentChartValueStats();
-    return;
-  }
-  const bool metric = VXSettings::settings()->get(settings::isMetric);
-  VXHeartrateFormatter formatter(0, metric, true);
-  auto info = session_ ? session_->heartRateInfo() : nullptr;
-  const float average = info ? info->avgHeartRate() : 0.0f;
-  const std::int32_t maximum = info ? info->maxHeartRate() : 0;
-  leftHRStatValue->setText(average > 0
-                               ? formatter.stringForObjectValue(Value(average)).value_or("--")
-                               : std::string("--"));
-  rightHRStatValue->setText(maximum >= 1
-                                ? formatter.stringForObjectValue(Value(maximum)).value_or("--")
-                                : std::string("--"));
-}
-
-void VXSessionDetailHeartRateViewController::updateCurrentChartValueStats() {
-  const bool metric = VXSettings::settings()->get(settings::isMetric);
-  VXDurationFormatter duration(0, metric);
-  VXHeartrateFormatter rate(0, metric, true);
-  leftHRStatValue->setText(currentHRDuration_
-                               ? duration
-                                     .stringForObjectValue(Value(static_cast<std::int32_t>(
-                                         static_cast<std::int64_t>(*currentHRDuration_) / 1000)))
-                                     .value_or("00:00")
-                               : std::string("00:00"));
-  rightHRStatValue->setText(
-      currentHR_ ? rate.stringForObjectValue(Value(static_cast<float>(*currentHR_))).value_or("--")
-                 : std::string("--"));
+  valueBox_.fingerAt(x, state);
 }
 
 void VXSessionDetailHeartRateViewController::scrollViewWillBeginDragging(

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/layout/layout_constraint.h"
@@ -13,12 +12,13 @@
 #include "src/charts/vx_chart_filter.h"
 #include "src/charts/vx_pie_chart.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
+#include "src/screens/analysis/vx_analysis_trace_request.h"
+#include "src/screens/analysis/vx_heart_rate_value_box.h"
 #include "src/screens/analysis/vx_heart_rate_zone_tabs_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
 
 class VXDatabaseSession;
-class VXHairlineView;
 
 // The heart-rate tab of a finished session: time per zone as a pie and as six tabs, the
 // selected zone's name and time, the curve with the zones as bands and its maximum marked,
@@ -38,7 +38,10 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   std::string className() const override { return kNibName; }
 
   const std::shared_ptr<VXDatabaseSession>& session() const { return session_; }
-  void setSession(std::shared_ptr<VXDatabaseSession> session) { session_ = std::move(session); }
+  void setSession(std::shared_ptr<VXDatabaseSession> session) {
+    session_ = std::move(session);
+    valueBox_.setSession(session_);
+  }
   // The container's tabs, whose bar lies over the page's upper edge.
   std::weak_ptr<VXSlidingTabViewController> slidingTabViewController;
 
@@ -48,13 +51,6 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   std::shared_ptr<platform::ui::View> pieChartContainerView;
   std::shared_ptr<VXPieChart> pieChart;
   std::shared_ptr<platform::ui::Label> tabLabel, valueLabel, unitLabel;
-  std::shared_ptr<platform::ui::View> hrStatsContainer;
-  std::shared_ptr<platform::ui::ImageView> leftHRStatImageView, rightHRStatImageView;
-  std::shared_ptr<platform::ui::Label> leftHRStatTitle, leftHRStatValue, rightHRStatTitle,
-      rightHRStatValue;
-  std::shared_ptr<platform::ui::LayoutConstraint> leftHRStatValueLeftSpaceConstraint,
-      rightHRStatValueLeftSpaceConstraint;
-  std::shared_ptr<VXHairlineView> heartRateAvgMaxSeparator;
   std::shared_ptr<platform::ui::View> heartRateZoneTabsView;
 
   // State, for tests.
@@ -69,10 +65,8 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
     return avgHeartRateTrace_;
   }
   const std::shared_ptr<VXChartAnnotation>& maxHRAnnotation() const { return maxHRAnnotation_; }
-  const std::shared_ptr<platform::ui::ShapeLayer>& tapIndicatorTriangle() const {
-    return tapIndicatorTriangle_;
-  }
-  const std::optional<double>& currentHRDuration() const { return currentHRDuration_; }
+  // The average and maximum over the curve, and what lies under the finger.
+  const VXHeartRateValueBox& valueBox() const { return valueBox_; }
   const std::shared_ptr<platform::ui::LayoutConstraint>& lineChartHeightConstraint() const {
     return lineChartHeightConstraint_;
   }
@@ -86,8 +80,6 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   std::string stringForHeartRateZone(int index) const;
   std::string stringForCurrentHeartRateZone(int index) const;
   int indexOfBiggestSlice() const { return VXIndexOfBiggestSlice(shares_); }
-  void showCurrentChartValues(bool current);
-  void updateCurrentChartValueStats();
   void updateLineChartValues();
 
   // VXPieChartDataSource / delegate.
@@ -127,7 +119,6 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   void updateVisibilityRelevantFilters();
   void showUI();
   void tracesDidLoad(bool failed);
-  bool updateReadOutDuration(float x);
 
   std::shared_ptr<VXDatabaseSession> session_;
   VXZoneShares shares_{};
@@ -136,13 +127,10 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   std::shared_ptr<VXChartDashedLineSeries> avgHeartRateTrace_;
   std::shared_ptr<VXChartAnnotation> maxHRAnnotation_;
   std::shared_ptr<VXChartFilterPixelPerValue> heartRateTracePixelPerValueFilter_;
-  std::shared_ptr<platform::ui::ShapeLayer> tapIndicatorTriangle_;
-  platform::graphics::Point currentTapIndicatorTrianglePosition_;
-  std::optional<double> currentHR_;
-  std::optional<double> currentHRDuration_;
+  VXHeartRateValueBox valueBox_;
   std::shared_ptr<platform::ui::LayoutConstraint> lineChartHeightConstraint_;
   bool viewAlreadyAppeared_ = false;
   bool traceLoaded_ = false;
   bool showedUI_ = false;
-  std::uint64_t loaderRequester_ = 0;
+  VXAnalysisTraceRequest traces_;
 };

@@ -119,17 +119,17 @@ TEST_F(HeartRatePageTest, ReadOutFollowsTheFingerOverTheWholeCurve) {
   ASSERT_GT(total, 0);
   page->currentValueForSeries(*page->heartRateTrace(), 152.0);
   page->tapIndicatorMovedToContentOffsetXWithState(total / 2, 0, 1);
-  ASSERT_NE(page->tapIndicatorTriangle(), nullptr);
-  EXPECT_NEAR(*page->currentHRDuration(), session->duration() / 2.0, 1);
-  EXPECT_EQ(page->leftHRStatValue->text(), "41:40");
-  EXPECT_EQ(page->rightHRStatValue->text(), "152 bpm");
+  ASSERT_NE(page->valueBox().triangle(), nullptr);
+  EXPECT_NEAR(*page->valueBox().currentDuration(), session->duration() / 2.0, 1);
+  EXPECT_EQ(page->valueBox().left().value->text(), "41:40");
+  EXPECT_EQ(page->valueBox().right().value->text(), "152 bpm");
   // Past the chart's frame: nothing moves.
-  const auto placed = page->tapIndicatorTriangle()->frame();
+  const auto placed = page->valueBox().triangle()->frame();
   page->tapIndicatorMovedToContentOffsetXWithState(page->lineChart->frame().width() + 1, 0, 2);
-  EXPECT_EQ(page->tapIndicatorTriangle()->frame(), placed);
+  EXPECT_EQ(page->valueBox().triangle()->frame(), placed);
   page->tapIndicatorMovedToContentOffsetXWithState(total / 2, 0, 3);
-  EXPECT_EQ(page->tapIndicatorTriangle(), nullptr);
-  EXPECT_NE(page->leftHRStatValue->text(), "41:40");
+  EXPECT_EQ(page->valueBox().triangle(), nullptr);
+  EXPECT_NE(page->valueBox().left().value->text(), "41:40");
 }
 
 TEST_F(HeartRatePageTest, SessionWithoutZonesTakesTheUsersOnce) {
