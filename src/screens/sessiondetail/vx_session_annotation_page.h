@@ -41,7 +41,6 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
                                 public VXReuseableCollectionViewDataSourceDelegate,
                                 public platform::ui::CollectionViewDelegateFlowLayout,
                                 public VXAnnotationEditorHost,
-                                public VXBasePickerViewDelegate,
                                 public VXExpandCollectionViewCellDelegate {
  public:
   static constexpr const char* kRuleGroup = "history_detail.additional_info";
@@ -152,16 +151,15 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   }
   void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
 
-  // Choosers, pickers.
+  // Choosers.
   void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
                                            long position) override;
-  void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
-                                       double value,
-                                       int component) override;
 
   // The editor's note and photos.
   void annotationNoteChanged(const std::string& note, bool ended) override;
   void annotationNoteBegan() override;
+  void annotationWeatherChosen(std::int64_t weather) override;
+  void annotationTemperatureChosen(double temperature) override;
   void annotationPhotoAdded() override;
   void annotationPhotoStored(bool stored) override;
   std::shared_ptr<platform::ui::ViewController> annotationPresenter() override;

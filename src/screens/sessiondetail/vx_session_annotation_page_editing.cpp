@@ -124,33 +124,34 @@ void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
   choosers_.fold(*dataSource_, sections_.choosers, collectionView_);
 }
 
-void Page::pickerViewDidChangeCurrentValue(VXBasePickerView& picker, double value, int) {
+void Page::annotationTemperatureChosen(double temperature) {
   auto info = session_ ? session_->additionInfo() : nullptr;
   if (!info)
     return;
-  auto& center = platform::NotificationCenter::defaultCenter();
-  if (picker.tag() == 1) {
-    info->setTemperature(Value(value));
-    if (auto hydration = VXHydrationModule::sharedModule())
-      hydration->updateDehydrationForSession(session_);
-    markSessionForUpload();
-    temperatureRow_->valueString =
-        temperatureFormatter_->stringForObjectValue(Value(value)).value_or("-");
-    if (auto position = positionOf(sections_.weather, temperatureRow_))
-      reloadItem(sections_.weather, *position);
-    if (reportsChanges())
-      center.post(kNotifySessionDetailInfoChangedTemperature);
-  } else if (picker.tag() == 0) {
-    const auto weather = static_cast<std::int64_t>(VXPickerInteger(value));
-    info->setWeather(weather);
-    markSessionForUpload();
-    weatherRow_->valueImageName =
-        VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true);
-    if (auto position = positionOf(sections_.weather, weatherRow_))
-      reloadItem(sections_.weather, *position);
-    if (reportsChanges())
-      center.post(kNotifySessionDetailInfoChangedWeather);
-  }
+  info->setTemperature(Value(temperature));
+  if (auto hydration = VXHydrationModule::sharedModule())
+    hydration->updateDehydrationForSession(session_);
+  markSessionForUpload();
+  temperatureRow_->valueString =
+      temperatureFormatter_->stringForObjectValue(Value(temperature)).value_or("-");
+  if (auto position = positionOf(sections_.weather, temperatureRow_))
+    reloadItem(sections_.weather, *position);
+  if (reportsChanges())
+    platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoChangedTemperature);
+}
+
+void Page::annotationWeatherChosen(std::int64_t weather) {
+  auto info = session_ ? session_->additionInfo() : nullptr;
+  if (!info)
+    return;
+  info->setWeather(weather);
+  markSessionForUpload();
+  weatherRow_->valueImageName =
+      VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true);
+  if (auto position = positionOf(sections_.weather, weatherRow_))
+    reloadItem(sections_.weather, *position);
+  if (reportsChanges())
+    platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoChangedWeather);
 }
 
 void Page::markSessionForUpload() {
@@ -204,16 +205,14 @@ void Page::keyboardWasShown(const Value& userInfo) {
     auto page = weak.lock();
     if (!page || !page->collectionView_)
       return;
-    auto view = page->collectionView_;
-    double noteBottom = view->contentSize().height;
+    std::optional<IndexPath> note;
     auto section = page->dataSource_->indexPathSectionForIdentifer(page->sections_.note);
     auto item = page->positionOf(page->sections_.note, page->noteRow_);
     if (section && item)
-      if (auto note = view->layoutAttributesForItemAtIndexPath(
-              IndexPath::forItem(*item, static_cast<int>(*section))))
-        noteBottom = note->frame.maxY();
-    page->noteKeyboard_.keyboardShown(view, keyboard.frame.size.height + page->keyboardInsetExtra(),
-                                      noteBottom, keyboard.duration);
+      note = IndexPath::forItem(*item, static_cast<int>(*section));
+    page->noteKeyboard_.keyboardShown(page->collectionView_,
+                                      keyboard.frame.size.height + page->keyboardInsetExtra(), note,
+                                      keyboard.duration);
   });
 }
 

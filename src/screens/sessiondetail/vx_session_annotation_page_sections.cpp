@@ -78,8 +78,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
   using Chooser = VXAnnotationCellFactory::ChooserKind;
   auto row = annotationRowOf(cellInfo);
   if (identifier == sections_.picker)
-    return cells_.pickerCell(view, path, session_.get(),
-                             std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<Page>()));
+    return cells_.pickerCell(view, path, session_.get(), *editor_);
   if (row && row == noteRow_) {
     auto cell = cells_.noteCell(view, path);
     if (cell) {
