@@ -52,12 +52,11 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
   auto identifier = dataSource_->identifierForIndexPathSection(path.section);
   if (!identifier)
     return;
-  auto row = annotationRowOf(
-      dataSource_->itemForSectionIdentifier(*identifier, path.item()).value_or(Value()));
+  auto row = rows_.rowAt(*identifier, path.item());
   std::weak_ptr<Page> weak = sharedAs<Page>();
   // A tap on the note edits it: an open picker closes first. The picker's closing moves the
   // note under the finger before the tap ends, so the note is started here, not by the tap.
-  if (row && row == noteRow_ && !choosers_.isWidened()) {
+  if (row && row == rows_.note && !choosers_.isWidened()) {
     hideWeatherPickerIfVisible([weak] {
       if (auto page = weak.lock())
         page->editor_->startNote();
@@ -88,7 +87,7 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
         });
     return;
   }
-  if (!row || (row != feelingRow_ && row != surfaceRow_))
+  if (!rows_.isChooser(row))
     return;
   hideWeatherPickerIfVisible([weak, row] {
     if (auto page = weak.lock())
@@ -97,10 +96,10 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
 }
 
 void Page::widenChooser(const std::shared_ptr<VXSessionDetailData>& row) {
-  if (choosers_.isWidened() || !row || (row != feelingRow_ && row != surfaceRow_))
+  if (choosers_.isWidened() || !rows_.isChooser(row))
     return;
   auto rows = rowsGivingWayTo(row);
-  auto first = rows.empty() ? std::nullopt : positionOf(sections_.choosers, rows.front());
+  auto first = rows.empty() ? std::nullopt : rows_.positionOf(sections_.choosers, rows.front());
   if (first)
     choosers_.widen(std::move(rows), *first, *dataSource_, sections_.choosers, collectionView_);
 }
@@ -109,12 +108,12 @@ void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
   auto row = choosers_.rowOfCell(&cell);
   auto info = session_ ? session_->additionInfo() : nullptr;
   auto& center = platform::NotificationCenter::defaultCenter();
-  if (info && row && row == feelingRow_) {
+  if (info && row && row == rows_.feeling) {
     info->setFeeling(VXAdditionalInfoIconHelper::feelingForIndex(position));
     row->selectedOption = position;
     if (reportsChanges())
       center.post(kNotifySessionDetailInfoChangedMood);
-  } else if (info && row && row == surfaceRow_) {
+  } else if (info && row && row == rows_.surface) {
     info->setSurface(VXAdditionalInfoIconHelper::surfaceForIndex(position));
     row->selectedOption = position;
     if (reportsChanges())
@@ -132,9 +131,8 @@ void Page::annotationTemperatureChosen(double temperature) {
   if (auto hydration = VXHydrationModule::sharedModule())
     hydration->updateDehydrationForSession(session_);
   markSessionForUpload();
-  temperatureRow_->valueString =
-      temperatureFormatter_->stringForObjectValue(Value(temperature)).value_or("-");
-  if (auto position = positionOf(sections_.weather, temperatureRow_))
+  rows_.showTemperature(temperature);
+  if (auto position = rows_.positionOf(sections_.weather, rows_.temperature))
     reloadItem(sections_.weather, *position);
   if (reportsChanges())
     platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoChangedTemperature);
@@ -146,9 +144,8 @@ void Page::annotationWeatherChosen(std::int64_t weather) {
     return;
   info->setWeather(weather);
   markSessionForUpload();
-  weatherRow_->valueImageName =
-      VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true);
-  if (auto position = positionOf(sections_.weather, weatherRow_))
+  rows_.showWeather(weather);
+  if (auto position = rows_.positionOf(sections_.weather, rows_.weather))
     reloadItem(sections_.weather, *position);
   if (reportsChanges())
     platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoChangedWeather);
@@ -174,7 +171,7 @@ void Page::annotationNoteChanged(const std::string& note, bool ended) {
   // The note follows every key, so whatever ends the editing finds the text as shown.
   if (auto info = session_ ? session_->additionInfo() : nullptr)
     info->setNote(note);
-  noteRow_->valueString = note;
+  rows_.note->valueString = note;
   if (ended) {
     markSessionForUpload();
     if (reportsChanges())
@@ -205,14 +202,9 @@ void Page::keyboardWasShown(const Value& userInfo) {
     auto page = weak.lock();
     if (!page || !page->collectionView_)
       return;
-    std::optional<IndexPath> note;
-    auto section = page->dataSource_->indexPathSectionForIdentifer(page->sections_.note);
-    auto item = page->positionOf(page->sections_.note, page->noteRow_);
-    if (section && item)
-      note = IndexPath::forItem(*item, static_cast<int>(*section));
-    page->noteKeyboard_.keyboardShown(page->collectionView_,
-                                      keyboard.frame.size.height + page->keyboardInsetExtra(), note,
-                                      keyboard.duration);
+    page->noteKeyboard_.keyboardShown(
+        page->collectionView_, keyboard.frame.size.height + page->keyboardInsetExtra(),
+        page->rows_.indexPathOf(page->sections_.note, page->rows_.note), keyboard.duration);
   });
 }
 
