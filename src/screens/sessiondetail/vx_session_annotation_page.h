@@ -203,6 +203,8 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   void loadSessionImages();
   void widenChooser(const std::shared_ptr<VXSessionDetailData>& row);
   void reloadItem(std::int64_t identifier, std::int32_t index);
+  // A weather row shows a chosen value: stored, drawn again and, where the page tells, told.
+  void weatherRowChanged(const std::shared_ptr<VXSessionDetailData>& row, const char* notification);
   void layoutBanner();
 
   std::shared_ptr<VXDatabaseSession> session_;

@@ -130,12 +130,8 @@ void Page::annotationTemperatureChosen(double temperature) {
   info->setTemperature(Value(temperature));
   if (auto hydration = VXHydrationModule::sharedModule())
     hydration->updateDehydrationForSession(session_);
-  markSessionForUpload();
   rows_.showTemperature(temperature);
-  if (auto position = rows_.positionOf(sections_.weather, rows_.temperature))
-    reloadItem(sections_.weather, *position);
-  if (reportsChanges())
-    platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoChangedTemperature);
+  weatherRowChanged(rows_.temperature, kNotifySessionDetailInfoChangedTemperature);
 }
 
 void Page::annotationWeatherChosen(std::int64_t weather) {
@@ -143,12 +139,17 @@ void Page::annotationWeatherChosen(std::int64_t weather) {
   if (!info)
     return;
   info->setWeather(weather);
-  markSessionForUpload();
   rows_.showWeather(weather);
-  if (auto position = rows_.positionOf(sections_.weather, rows_.weather))
+  weatherRowChanged(rows_.weather, kNotifySessionDetailInfoChangedWeather);
+}
+
+void Page::weatherRowChanged(const std::shared_ptr<VXSessionDetailData>& row,
+                             const char* notification) {
+  markSessionForUpload();
+  if (auto position = rows_.positionOf(sections_.weather, row))
     reloadItem(sections_.weather, *position);
   if (reportsChanges())
-    platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailInfoChangedWeather);
+    platform::NotificationCenter::defaultCenter().post(notification);
 }
 
 void Page::markSessionForUpload() {
