@@ -141,6 +141,41 @@ std::optional<IndexPath> VXAnnotationRows::indexPathOf(
   return IndexPath::forItem(*item, static_cast<int>(*section));
 }
 
+void VXAnnotationRows::setPickerSection(std::int64_t identifier, std::int32_t index) {
+  pickerSection_ = identifier;
+  pickerIndex_ = index;
+}
+
+bool VXAnnotationRows::pickerOpen() const {
+  return dataSource_ && dataSource_->sectionForIdentifier(pickerSection_);
+}
+
+void VXAnnotationRows::openPicker(std::function<void(std::size_t section)> opened) {
+  if (!dataSource_ || pickerOpen())
+    return;
+  std::weak_ptr<VXReuseableCollectionViewDataSource> weak = dataSource_;
+  const std::int64_t picker = pickerSection_;
+  dataSource_->insertSection(
+      std::make_shared<VXReuseableCollectionViewDataSource::Items>(
+          VXReuseableCollectionViewDataSource::Items{Value::dictionary({})}),
+      picker, pickerIndex_, true, [weak, picker, opened = std::move(opened)](bool) {
+        auto source = weak.lock();
+        auto section = source ? source->indexPathSectionForIdentifer(picker) : std::nullopt;
+        if (section && opened)
+          opened(*section);
+      });
+}
+
+void VXAnnotationRows::closePicker(std::function<void()> closed) {
+  const bool started =
+      pickerOpen() && dataSource_->removeSectionWithIdentifer(pickerSection_, true, [closed](bool) {
+        if (closed)
+          closed();
+      });
+  if (!started && closed)
+    closed();
+}
+
 void VXAnnotationRows::showWeather(std::int64_t code) {
   if (weather)
     weather->valueImageName = VXAdditionalInfoIconHelper::weatherImageNameForWeather(code, true);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +44,14 @@ class VXAnnotationRows {
       std::int64_t identifier,
       const std::shared_ptr<VXSessionDetailData>& row) const;
 
+  // The picker's section: its identifier and the list position it opens at.
+  void setPickerSection(std::int64_t identifier, std::int32_t index);
+  bool pickerOpen() const;
+  // Opens the picker (animated); `opened` runs with its list section once it is in.
+  void openPicker(std::function<void(std::size_t section)> opened);
+  // Closes the picker (animated) and runs `closed` after it, at once where it is not open.
+  void closePicker(std::function<void()> closed);
+
   // A weather or temperature chosen shows in its row.
   void showWeather(std::int64_t code);
   void showTemperature(double degrees);
@@ -49,4 +59,6 @@ class VXAnnotationRows {
  private:
   std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
   std::shared_ptr<VXReuseableCollectionViewDataSource> dataSource_;
+  std::int64_t pickerSection_ = -1;
+  std::int32_t pickerIndex_ = 0;
 };

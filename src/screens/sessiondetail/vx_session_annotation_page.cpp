@@ -118,6 +118,7 @@ void Page::viewDidLoad() {
   collectionView_->setContentInset(contentInsets());
 
   rows_.setDataSource(dataSource_);
+  rows_.setPickerSection(sections_.picker, sections_.pickerIndex);
   rows_.load(session_.get());
   buildSections();
 

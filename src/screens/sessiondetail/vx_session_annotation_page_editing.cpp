@@ -34,18 +34,7 @@ using Page = VXSessionAnnotationPage;
 // Taps ------------------------------------------------------------------------------------
 
 void Page::hideWeatherPickerIfVisible(std::function<void()> completion) {
-  if (!dataSource_->sectionForIdentifier(sections_.picker)) {
-    if (completion)
-      completion();
-    return;
-  }
-  const bool started =
-      dataSource_->removeSectionWithIdentifer(sections_.picker, true, [completion](bool) {
-        if (completion)
-          completion();
-      });
-  if (!started && completion)
-    completion();
+  rows_.closePicker(std::move(completion));
 }
 
 void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath& path) {
@@ -63,28 +52,20 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
     });
     return;
   }
-  const bool pickerOpen = dataSource_->sectionForIdentifier(sections_.picker) != nullptr;
   // A page without tiles of its own closes an open picker with any other tap, and that is all.
-  if (pickerOpen && (!reportsChanges() || opensPicker(*identifier, row))) {
+  if (rows_.pickerOpen() && (!reportsChanges() || opensPicker(*identifier, row))) {
     hideWeatherPickerIfVisible(nullptr);
     return;
   }
   if (choosers_.isWidened())
     return;
   if (opensPicker(*identifier, row)) {
-    dataSource_->insertSection(
-        std::make_shared<VXReuseableCollectionViewDataSource::Items>(
-            VXReuseableCollectionViewDataSource::Items{Value::dictionary({})}),
-        sections_.picker, sections_.pickerIndex, true, [weak](bool) {
-          auto page = weak.lock();
-          if (!page || !page->collectionView_)
-            return;
-          if (auto section =
-                  page->dataSource_->indexPathSectionForIdentifer(page->sections_.picker))
-            page->collectionView_->scrollToItemAtIndexPath(
-                IndexPath::forItem(0, static_cast<int>(*section)),
-                platform::ui::kCollectionViewScrollPositionCenteredVertically, true);
-        });
+    rows_.openPicker([weak](std::size_t section) {
+      if (auto page = weak.lock(); page && page->collectionView_)
+        page->collectionView_->scrollToItemAtIndexPath(
+            IndexPath::forItem(0, static_cast<int>(section)),
+            platform::ui::kCollectionViewScrollPositionCenteredVertically, true);
+    });
     return;
   }
   if (!rows_.isChooser(row))

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/ui/lists/collection_view.h"
+#include "platform/ui/window.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/screens/sessiondetail/vx_reuseable_collection_view_data_source.h"
@@ -78,6 +82,45 @@ TEST_F(AnnotationRowsTest, RowsAreFoundByIdentityNotByPosition) {
   EXPECT_EQ(rows.rowAt(3, 0), rows.feeling);
   EXPECT_EQ(rows.rowAt(3, 3), nullptr);
   EXPECT_EQ(rows.rowAt(IndexPath::forItem(0, 2)), nullptr);
+}
+
+// The picker opens at its place among the sections and tells where it went in; closing runs
+// what waits for it, at once when the picker is not open.
+TEST_F(AnnotationRowsTest, ThePickerOpensAtItsPlaceAndClosingRunsWhatWaits) {
+  VXAnnotationRows rows;
+  rows.load(nullptr);
+  // The list in a shown window: the picker's section comes and goes animated.
+  auto page = std::make_shared<platform::ui::ViewController>();
+  window = std::make_shared<platform::ui::Window>(platform::graphics::Rect(0, 0, 375, 667));
+  window->setRootViewController(page);
+  window->makeKeyAndVisible();
+  auto list = std::make_shared<platform::ui::CollectionView>(
+      page->view()->bounds(), std::make_shared<platform::ui::CollectionViewFlowLayout>());
+  page->view()->addSubview(list);
+  auto source = std::make_shared<VXReuseableCollectionViewDataSource>();
+  source->collectionView = list;
+  list->setDataSource(source);
+  rows.setDataSource(source);
+  rows.setPickerSection(5, 1);
+  rows.addSection(7, {rows.weather, rows.temperature});
+  rows.addSection(3, {rows.note});
+  int closed = 0;
+  rows.closePicker([&] { ++closed; });
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(rows.pickerOpen());
+  std::optional<std::size_t> openedAt;
+  rows.openPicker([&](std::size_t section) { openedAt = section; });
+  settle();
+  EXPECT_TRUE(rows.pickerOpen());
+  EXPECT_EQ(openedAt, 1u);
+  EXPECT_EQ(source->sectionIdentifiers(), (std::vector<std::int64_t>{7, 5, 3}));
+  EXPECT_EQ(rows.indexPathOf(3, rows.note), IndexPath::forItem(0, 2));
+  EXPECT_EQ(rows.rowAt(IndexPath::forItem(0, 1)), nullptr) << "the picker's place has no row";
+  rows.closePicker([&] { ++closed; });
+  settle();
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(rows.pickerOpen());
+  EXPECT_EQ(source->sectionIdentifiers(), (std::vector<std::int64_t>{7, 3}));
 }
 
 // What the wheels choose shows in the weather and temperature rows, in the unit set.
