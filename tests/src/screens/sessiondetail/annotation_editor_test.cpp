@@ -14,6 +14,8 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/window.h"
+#include "src/screens/sessiondetail/vx_annotation_cells.h"
+#include "src/screens/sessiondetail/vx_annotation_note_keyboard.h"
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 #include "tests/src/screens/sessiondetail/sessiondetail_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -266,6 +268,58 @@ TEST_F(AnnotationEditorTest, ThePickedPictureIsTheEditedOneWhereEditingWasAllowe
   EXPECT_EQ(VXAnnotationEditor::pickedImage(both, false), original);
   EXPECT_EQ(VXAnnotationEditor::pickedImage(only, true), original);
   EXPECT_EQ(VXAnnotationEditor::pickedImage(platform::Value::dictionary({}), true), nullptr);
+}
+
+// The note's row follows its text in both editors' ways: on the pages the row reaches the text's
+// bottom, never under the least height; after a session a short note keeps the taller row and
+// sits lower in it, a longer one is the row's height with no inset.
+TEST_F(AnnotationEditorTest, TheNotesRowFollowsItsTextInBothEditorsWays) {
+  VXRegisterSessionDetailNibs();
+  const std::string shortNote = "Easy";
+  const std::string longNote = "A long note about the run\nwith a second line\nand a third";
+  struct Case {
+    const char* what;
+    VXAnnotationNoteKeyboard::NoteRow row;
+  } cases[] = {
+      {"pages", {}},
+      {"after a session", {50, 40, platform::graphics::EdgeInsets{8, 0, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cell = cellFromNib<VXAdditionalInfoNoteCell>(VXAdditionalInfoNoteCell::kNibName,
+                                                      platform::graphics::Rect(0, 0, 375, 60));
+    ASSERT_TRUE(cell);
+    auto text = cell->textView.lock();
+    VXAnnotationNoteKeyboard keyboard(c.row);
+    keyboard.resetNoteSize(375);
+    EXPECT_EQ(keyboard.noteSize().height, c.row.minHeight);
+    EXPECT_FALSE(keyboard.updateNoteSize(375)) << "no cell yet";
+    keyboard.setNoteCell(cell);
+    text->setText(shortNote);
+    keyboard.updateNoteSize(375);
+    EXPECT_EQ(text->frame().size.width, cell->initialTextViewWidth);
+    const double shortHeight = keyboard.noteSize().height;
+    text->setText(longNote);
+    EXPECT_TRUE(keyboard.updateNoteSize(375));
+    EXPECT_GT(keyboard.noteSize().height, shortHeight);
+    // After a session the first measure still held the short note's inset: the next one is
+    // final.
+    if (c.row.shortUpTo)
+      keyboard.updateNoteSize(375);
+    EXPECT_FALSE(keyboard.updateNoteSize(375)) << "the same text keeps the row";
+    if (c.row.shortUpTo) {
+      EXPECT_EQ(keyboard.noteSize().height, text->frame().size.height);
+      EXPECT_EQ(text->textContainerInset().top, 0);
+      text->setText(shortNote);
+      keyboard.updateNoteSize(375);
+      EXPECT_EQ(keyboard.noteSize().height, 50);
+      EXPECT_EQ(text->textContainerInset().top, 8);
+      EXPECT_EQ(keyboard.noteInset().top, 8);
+    } else {
+      EXPECT_EQ(keyboard.noteSize().height, text->frame().maxY());
+      EXPECT_GE(shortHeight, VXAnnotationNoteKeyboard::kMinNoteHeight);
+    }
+  }
 }
 
 // For the keyboard a list scrolls only as far as puts the note just above it, never past the
