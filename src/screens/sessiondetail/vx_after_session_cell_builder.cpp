@@ -10,9 +10,9 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
+#include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_visual_option_view.h"
 #include "src/uikit/image/vx_image_extensions.h"
-#include "src/uikit/pickers/vx_icon_picker_view.h"
 #include "src/uikit/pickers/vx_rate_pickers.h"
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -142,7 +142,8 @@ std::shared_ptr<platform::ui::CollectionViewCell> VXAfterSessionCellBuilder::pic
     const IndexPath& path,
     std::uint64_t pickerStatus,
     const VXAfterSessionAnnotation& annotation,
-    const std::weak_ptr<VXBasePickerViewDelegate>& delegate) const {
+    const std::weak_ptr<VXBasePickerViewDelegate>& heartRateDelegate,
+    VXAnnotationEditor& editor) const {
   auto cell = std::dynamic_pointer_cast<VXPickerCollectionViewCell>(
       view.dequeueReusableCellWithReuseIdentifierForIndexPath(
           VXPickerCollectionViewCell::kAfterSessionIdentifier, path));
@@ -152,7 +153,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> VXAfterSessionCellBuilder::pic
   if (pickerStatus == kHeartRatePicker) {
     cell->setType(2);
     auto picker = std::dynamic_pointer_cast<VXHeartRatePickerView>(cell->pickerView());
-    picker->setDelegate(delegate);
+    picker->setDelegate(heartRateDelegate);
     picker->setIsMetric(settings->get(settings::isMetric));
     if (static_cast<long>(annotation.avgHeartRate) >= 1)
       picker->setCurrentAvgHeartRate(annotation.avgHeartRate);
@@ -162,22 +163,8 @@ std::shared_ptr<platform::ui::CollectionViewCell> VXAfterSessionCellBuilder::pic
   } else if (pickerStatus == kWeatherPicker) {
     cell->setType(0);
     auto picker = std::dynamic_pointer_cast<VXWeatherAndTemperaturePickerView>(cell->pickerView());
-    auto icons = picker->weatherPicker();
-    icons->setDelegate(delegate);
-    icons->setTag(1);
-    icons->setIconImages(VXIconPickerView::Images(weatherIcons_.begin(), weatherIcons_.end()));
-    icons->setIsMetric(settings->get(settings::isMetric));
-    // Code 0 has no row: the wheel shows the first weather until one is picked.
-    icons->setCurrentValue(static_cast<double>(annotation.weather));
-    icons->setMinValue(1);
-    auto degrees = picker->temperaturePicker();
-    degrees->setDelegate(delegate);
-    degrees->setTag(2);
-    degrees->setIsMetric(settings->get(settings::isCelsius));
-    degrees->setMinValue(-60);
-    degrees->setCurrentValue(annotation.temperature.value_or(0));
-    degrees->setStepSize(1);
-    degrees->setMaxValue(60);
+    // Tag 0 is the heart rate's.
+    editor.attachWeatherPicker(*picker, annotation.weather, annotation.temperature, 1);
   }
   return cell;
 }

@@ -9,6 +9,7 @@
 #include "src/screens/sessiondetail/vx_after_session_annotation.h"
 
 class VisualOptionViewDelegate;
+class VXAnnotationEditor;
 class VXBasePickerViewDelegate;
 class VXTemperatureFormatter;
 
@@ -36,7 +37,8 @@ class VXAfterSessionCellBuilder {
       const platform::ui::IndexPath& path,
       std::uint64_t pickerStatus,
       const VXAfterSessionAnnotation& annotation,
-      const std::weak_ptr<VXBasePickerViewDelegate>& delegate) const;
+      const std::weak_ptr<VXBasePickerViewDelegate>& heartRateDelegate,
+      VXAnnotationEditor& editor) const;
 
  private:
   std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;

@@ -153,7 +153,7 @@ void VXAfterSessionViewController::initializeUI() {
   view.setDelegate(std::static_pointer_cast<platform::ui::CollectionViewDelegate>(
       sharedAs<VXAfterSessionViewController>()));
   pickerStatus_ = kPickerNone;
-  updateAdditionalInfoNoteCellSize();
+  noteKeyboard_.resetNoteSize(view.bounds().width());
 }
 
 void VXAfterSessionViewController::setupToolbar() {
@@ -371,7 +371,8 @@ std::optional<Size> VXAfterSessionViewController::collectionViewLayoutSizeForIte
     platform::ui::CollectionViewLayout&,
     const IndexPath& path) {
   return VXAfterSessionLayout::sizeForItem(path, view.bounds().size.width,
-                                           pickerStatus_ != kPickerNone, noteHeight_);
+                                           pickerStatus_ != kPickerNone,
+                                           noteKeyboard_.noteSize().height);
 }
 
 std::optional<EdgeInsets> VXAfterSessionViewController::collectionViewLayoutInsetForSectionAtIndex(
@@ -410,14 +411,16 @@ VXAfterSessionViewController::collectionViewCellForItemAtIndexPath(CollectionVie
   if (path.section == 1 && path.row == VXAfterSessionLayout::kPickerItem)
     return cells_->pickerCell(view, path, pickerStatus_, annotation,
                               std::static_pointer_cast<VXBasePickerViewDelegate>(
-                                  sharedAs<VXAfterSessionViewController>()));
+                                  sharedAs<VXAfterSessionViewController>()),
+                              *editor_);
   auto cell = view.dequeueReusableCellWithReuseIdentifierForIndexPath(
       VXAdditionalInfoNoteCell::kAfterSessionNibName, path);
   if (auto noteCell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(cell)) {
     noteCell->setAccessibilityLabel(VXAccessibilityText("Note"));
     editor_->setNote(annotation.note.value_or(""));
     editor_->attachNoteTextView(noteCell->textView.lock());
-    correctNoteTextViewEdgeInset(cell);
+    noteKeyboard_.setNoteCell(noteCell);
+    noteKeyboard_.applyNoteInset(*noteCell);
   }
   return cell;
 }
@@ -493,23 +496,22 @@ void VXAfterSessionViewController::visualOptionViewDidSelectIndex(VXVisualOption
 void VXAfterSessionViewController::pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
                                                                    double value,
                                                                    int component) {
-  switch (picker.tag()) {
-    case 0:
-      (component == 0 ? annotation.avgHeartRate : annotation.maxHeartRate) = value;
-      reloadItem(2, 1);
-      break;
-    case 1:
-      annotation.weather = VXPickerInteger(value);
-      reloadItem(3, 1);
-      break;
-    case 2:
-      annotation.temperature = value;
-      annotation.shouldRecalculateDehydration = true;
-      reloadItem(3, 1);
-      break;
-    default:
-      break;
-  }
+  // Only the heart rate's wheels (tag 0) are the screen's; the editor has the weather's.
+  if (picker.tag() != 0)
+    return;
+  (component == 0 ? annotation.avgHeartRate : annotation.maxHeartRate) = value;
+  reloadItem(2, 1);
+}
+
+void VXAfterSessionViewController::annotationWeatherChosen(std::int64_t weather) {
+  annotation.weather = weather;
+  reloadItem(3, 1);
+}
+
+void VXAfterSessionViewController::annotationTemperatureChosen(double temperature) {
+  annotation.temperature = temperature;
+  annotation.shouldRecalculateDehydration = true;
+  reloadItem(3, 1);
 }
 
 // Note.
@@ -530,61 +532,20 @@ void VXAfterSessionViewController::annotationNoteChanged(const std::string& text
 }
 
 void VXAfterSessionViewController::updateAdditionalInfoNoteCellSize() {
-  std::shared_ptr<platform::ui::CollectionViewCell> cell;
-  if (collectionView_ && collectionView_->numberOfSections() > 2)
-    cell = collectionView_->cellForItemAtIndexPath(IndexPath::forItem(0, 2));
-  auto noteCell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(cell);
-  auto text = noteCell ? noteCell->textView.lock() : nullptr;
-  if (text) {
-    text->sizeToFit();
-    Rect frame = text->frame();
-    frame.size.width = noteCell->initialTextViewWidth;
-    text->setFrame(frame);
-  }
-  if (text && text->frame().size.height > 40) {
-    noteHeight_ = text->frame().size.height;
-    noteInsets_ = EdgeInsets{};
-  } else {
-    noteHeight_ = 50;
-    noteInsets_ = EdgeInsets{8, 0, 0, 0};
-  }
-  correctNoteTextViewEdgeInset(cell);
-}
-
-void VXAfterSessionViewController::correctNoteTextViewEdgeInset(
-    const std::shared_ptr<platform::ui::CollectionViewCell>& cell) {
-  auto noteCell = std::dynamic_pointer_cast<VXAdditionalInfoNoteCell>(cell);
-  auto text = noteCell ? noteCell->textView.lock() : nullptr;
-  if (!text)
-    return;
-  // The text view does not scroll: the inset moves its text as the offset would.
-  text->setTextContainerInset(noteInsets_);
+  noteKeyboard_.updateNoteSize(collectionView_ ? collectionView_->bounds().width() : 0);
 }
 
 // Keyboard.
 
 void VXAfterSessionViewController::keyboardWasShown(const Value& userInfo) {
-  if (!collectionView_)
-    return;
   const VXKeyboardChange keyboard = VXKeyboardChangeFromUserInfo(userInfo);
-  offsetBeforeKeyboard_ = collectionView_->contentOffset();
-  const double height = keyboard.frame.size.height;
-  double noteBottom = collectionView_->contentSize().height;
-  if (collectionView_->numberOfSections() > 2)
-    if (auto note = collectionView_->layoutAttributesForItemAtIndexPath(IndexPath::forItem(0, 2)))
-      noteBottom = note->frame.maxY();
-  const Point offset{0, VXAnnotationEditor::offsetShowingNote(
-                            noteBottom, collectionView_->bounds().height(), height,
-                            offsetBeforeKeyboard_.y, collectionView_->contentSize().height)};
-  VXAnimateContentForKeyboard(collectionView_, EdgeInsets{0, 0, height, 0}, offset,
+  noteKeyboard_.keyboardShown(collectionView_, keyboard.frame.size.height, IndexPath::forItem(0, 2),
                               keyboard.duration);
 }
 
 void VXAfterSessionViewController::keyboardWillBeHidden(const Value& userInfo) {
-  if (!collectionView_)
-    return;
-  VXAnimateContentForKeyboard(collectionView_, EdgeInsets{}, offsetBeforeKeyboard_,
-                              VXKeyboardChangeFromUserInfo(userInfo).duration);
+  noteKeyboard_.keyboardHidden(collectionView_, EdgeInsets{},
+                               VXKeyboardChangeFromUserInfo(userInfo).duration);
 }
 
 bool VXAfterSessionViewController::afterSessionGeoImageCellWantsToAddGeoImage(

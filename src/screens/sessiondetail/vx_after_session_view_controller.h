@@ -20,6 +20,7 @@
 #include "src/screens/sessiondetail/vx_after_session_cell_builder.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_annotation_editor.h"
+#include "src/screens/sessiondetail/vx_annotation_note_keyboard.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
 #include "src/screens/sessiondetail/vx_visual_option_view.h"
 #include "src/sharing/core/vx_share_handler.h"
@@ -73,12 +74,14 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   // The values being edited.
   VXAfterSessionAnnotation annotation;
   std::uint64_t currentPickerStatus() const { return pickerStatus_; }
-  double currentAdditionalInfoNoteCellSizeHeight() const { return noteHeight_; }
+  // The note's row and the keyboard it brings.
+  const VXAnnotationNoteKeyboard& noteKeyboard() const { return noteKeyboard_; }
+  double currentAdditionalInfoNoteCellSizeHeight() const { return noteKeyboard_.noteSize().height; }
   platform::graphics::EdgeInsets currentAdditionalInfoNoteCellEdgeInsets() const {
-    return noteInsets_;
+    return noteKeyboard_.noteInset();
   }
   platform::graphics::Point contentOffsetBeforeKeyboardShown() const {
-    return offsetBeforeKeyboard_;
+    return noteKeyboard_.offsetBeforeKeyboard();
   }
   const std::shared_ptr<platform::ui::CollectionView>& collectionView() const {
     return collectionView_;
@@ -133,6 +136,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   // The editor's note and photos.
   void annotationNoteChanged(const std::string& text, bool ended) override;
   void annotationNoteBegan() override;
+  void annotationWeatherChosen(std::int64_t weather) override;
+  void annotationTemperatureChosen(double temperature) override;
   void annotationPhotoAdded() override;
   std::shared_ptr<platform::ui::ViewController> annotationPresenter() override;
   // The note, the photos, the add-photo sheet and picker, and the add-photo hint.
@@ -159,7 +164,6 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   // user has been told and the screen stays).
   bool storeAnnotationOnce();
   void reloadItem(int item, int section);
-  void correctNoteTextViewEdgeInset(const std::shared_ptr<platform::ui::CollectionViewCell>& cell);
 
   std::shared_ptr<VXDatabaseSession> session_;
   std::shared_ptr<platform::ui::CollectionView> collectionView_;
@@ -169,9 +173,8 @@ class VXAfterSessionViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXAnnotationEditor> editor_ =
       std::make_shared<VXAnnotationEditor>(std::weak_ptr<VXAnnotationEditorHost>());
   std::uint64_t pickerStatus_ = kPickerNone;
-  double noteHeight_ = 50;
-  platform::graphics::EdgeInsets noteInsets_{8, 0, 0, 0};
-  platform::graphics::Point offsetBeforeKeyboard_;
+  // A one-line note sits lower in its taller row.
+  VXAnnotationNoteKeyboard noteKeyboard_{{50, 40, platform::graphics::EdgeInsets{8, 0, 0, 0}}};
   bool saved_ = false;
   std::vector<std::shared_ptr<platform::Object>> observers_;
 };

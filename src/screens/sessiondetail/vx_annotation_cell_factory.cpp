@@ -6,15 +6,13 @@
 #include "platform/graphics/image.h"
 #include "platform/ui/lists/collection_view.h"
 #include "src/database/objects/vx_database_session_records.h"
-#include "src/framework/settings/vx_settings.h"
-#include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
+#include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_data.h"
 #include "src/uikit/image/vx_image_extensions.h"
-#include "src/uikit/pickers/vx_icon_picker_view.h"
 #include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
@@ -77,7 +75,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> Factory::pickerCell(
     CollectionView& view,
     const IndexPath& path,
     VXDatabaseSession* session,
-    const std::shared_ptr<VXBasePickerViewDelegate>& delegate) {
+    VXAnnotationEditor& editor) const {
   auto cell = std::dynamic_pointer_cast<VXPickerCollectionViewCell>(
       view.dequeueReusableCellWithReuseIdentifierForIndexPath(
           VXPickerCollectionViewCell::cellIdentifier(), path));
@@ -88,28 +86,10 @@ std::shared_ptr<platform::ui::CollectionViewCell> Factory::pickerCell(
   auto picker = std::dynamic_pointer_cast<VXWeatherAndTemperaturePickerView>(cell->pickerView());
   if (!picker)
     return cell;
-  auto settings = VXSettings::settings();
   auto info = session ? session->additionInfo() : nullptr;
-  if (weatherIcons_.empty())
-    weatherIcons_ = VXAdditionalInfoIconHelper::weatherIcons();
-  auto icons = picker->weatherPicker();
-  icons->setTag(0);
-  icons->setDelegate(delegate);
-  icons->setIconImages(VXIconPickerView::Images(weatherIcons_.begin(), weatherIcons_.end()));
-  icons->setIsMetric(settings->get(settings::isMetric));
-  const std::int64_t weather = info ? info->weather() : 0;
-  icons->setMinValue(1);
-  // A weather that is not set has no row: show the first one without storing it.
-  icons->setCurrentValue(static_cast<double>(std::max<std::int64_t>(weather, 1)));
-  auto degrees = picker->temperaturePicker();
-  degrees->setTag(1);
-  degrees->setDelegate(delegate);
-  degrees->setIsMetric(settings->get(settings::isCelsius));
-  degrees->setMinValue(-60);
   const Value t = info ? info->temperature() : Value();
-  degrees->setCurrentValue(t.isNumber() ? t.doubleValue() : 0);
-  degrees->setStepSize(1);
-  degrees->setMaxValue(60);
+  editor.attachWeatherPicker(*picker, info ? info->weather() : 0,
+                             t.isNumber() ? std::optional<double>(t.doubleValue()) : std::nullopt);
   return cell;
 }
 

@@ -12,7 +12,7 @@ class CollectionViewCell;
 struct IndexPath;
 }  // namespace platform::ui
 class VXAdditionalInfoNoteCell;
-class VXBasePickerViewDelegate;
+class VXAnnotationEditor;
 class VXDatabaseSession;
 class VXExpandCollectionViewCell;
 class VXExpandCollectionViewCellDelegate;
@@ -29,13 +29,11 @@ class VXAnnotationCellFactory {
                                                                 const platform::ui::IndexPath& path,
                                                                 const VXSessionDetailData& row,
                                                                 WeatherKind kind) const;
-  // The picker shows the session's weather and temperature; tag 0 is the weather wheel, tag 1
-  // the temperature's.
-  std::shared_ptr<platform::ui::CollectionViewCell> pickerCell(
-      platform::ui::CollectionView& view,
-      const platform::ui::IndexPath& path,
-      VXDatabaseSession* session,
-      const std::shared_ptr<VXBasePickerViewDelegate>& delegate);
+  // The picker shows the session's weather and temperature; the editor takes what it chooses.
+  std::shared_ptr<platform::ui::CollectionViewCell> pickerCell(platform::ui::CollectionView& view,
+                                                               const platform::ui::IndexPath& path,
+                                                               VXDatabaseSession* session,
+                                                               VXAnnotationEditor& editor) const;
   // `widened`: a chooser is open, so none draws the list's top separator.
   std::shared_ptr<VXExpandCollectionViewCell> chooserCell(
       platform::ui::CollectionView& view,
@@ -46,7 +44,4 @@ class VXAnnotationCellFactory {
       const std::shared_ptr<VXExpandCollectionViewCellDelegate>& delegate) const;
   std::shared_ptr<VXAdditionalInfoNoteCell> noteCell(platform::ui::CollectionView& view,
                                                      const platform::ui::IndexPath& path) const;
-
- private:
-  std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
 };

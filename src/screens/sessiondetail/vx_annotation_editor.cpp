@@ -6,10 +6,14 @@
 #include "src/database/objects/vx_database_geo_image.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/framework/settings/vx_settings.h"
+#include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_session_geo_images_loader.h"
 #include "src/stories/vx_story_running_module.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
+#include "src/uikit/pickers/vx_icon_picker_view.h"
+#include "src/uikit/pickers/vx_weight_temperature_pickers.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 
 namespace {
@@ -238,6 +242,48 @@ void VXAnnotationEditor::textViewDidEndEditing(platform::ui::TextView& textView)
   editing_ = false;
   note_ = textView.text();
   report(true);
+}
+
+// Weather and temperature.
+
+void VXAnnotationEditor::attachWeatherPicker(VXWeatherAndTemperaturePickerView& picker,
+                                             std::int64_t weather,
+                                             std::optional<double> temperature,
+                                             int weatherTag) {
+  auto self = std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<VXAnnotationEditor>());
+  auto settings = VXSettings::settings();
+  if (weatherIcons_.empty())
+    weatherIcons_ = VXAdditionalInfoIconHelper::weatherIcons();
+  auto icons = picker.weatherPicker();
+  icons->setTag(weatherTag);
+  icons->setDelegate(self);
+  icons->setIconImages(VXIconPickerView::Images(weatherIcons_.begin(), weatherIcons_.end()));
+  icons->setIsMetric(settings->get(settings::isMetric));
+  icons->setMinValue(1);
+  // A weather that is not set has no row: show the first one without storing it.
+  icons->setCurrentValue(static_cast<double>(std::max<std::int64_t>(weather, 1)));
+  auto degrees = picker.temperaturePicker();
+  degrees->setTag(weatherTag + 1);
+  degrees->setDelegate(self);
+  degrees->setIsMetric(settings->get(settings::isCelsius));
+  degrees->setMinValue(-60);
+  degrees->setCurrentValue(temperature.value_or(0));
+  degrees->setStepSize(1);
+  degrees->setMaxValue(60);
+  weatherWheel_ = icons;
+  temperatureWheel_ = degrees;
+}
+
+void VXAnnotationEditor::pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
+                                                         double value,
+                                                         int) {
+  auto host = host_.lock();
+  if (!host)
+    return;
+  if (&picker == weatherWheel_.lock().get())
+    host->annotationWeatherChosen(static_cast<std::int64_t>(VXPickerInteger(value)));
+  else if (&picker == temperatureWheel_.lock().get())
+    host->annotationTemperatureChosen(value);
 }
 
 // Photos.

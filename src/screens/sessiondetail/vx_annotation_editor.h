@@ -1,9 +1,9 @@
 #pragma once
 
 // The one model of what a session's annotation editors share, used by the after-session screen
-// and by the detail's pictures tab and manual page: the note as it is typed, the photos of the
-// strip (stored, the story's picture, added), the add-photo sheet and picker with the storing of
-// a picked photo, and the take-photo hint.
+// and by the detail's pictures tab and manual page: the note as it is typed, the weather and
+// temperature wheels, the photos of the strip (stored, the story's picture, added), the
+// add-photo sheet and picker with the storing of a picked photo, and the take-photo hint.
 
 #include <cstdint>
 #include <functional>
@@ -22,10 +22,12 @@
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/sessiondetail/vx_geotagging_controller.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
+#include "src/uikit/pickers/vx_base_picker_view.h"
 #include "src/uikit/views/vx_text_view.h"
 
 class VXDatabaseSession;
 class VXSessionGeoImagesLoader;
+class VXWeatherAndTemperaturePickerView;
 
 // The photos a strip shows, in order: the story's picture (a session run with a story), the
 // session's stored photos as their loads arrive, then the photos added since the screen opened.
@@ -101,6 +103,9 @@ class VXAnnotationEditorHost {
   virtual void annotationNoteChanged(const std::string& note, bool ended) = 0;
   // The note's editing began: the screen makes room for the keyboard.
   virtual void annotationNoteBegan() {}
+  // A weather (its code, 1 and up) or a temperature (as stored) turned on the wheels.
+  virtual void annotationWeatherChosen(std::int64_t weather) = 0;
+  virtual void annotationTemperatureChosen(double celsius) = 0;
   // A picked photo shows in the strip now.
   virtual void annotationPhotoAdded() {}
   // A picked photo was stored with the session (`stored`), or could not be and left the strip.
@@ -115,6 +120,7 @@ class VXAnnotationEditor : public platform::Object,
                            public platform::ui::TextViewDelegate,
                            public platform::ui::ActionSheetDelegate,
                            public platform::imagepicker::ImagePickerControllerDelegate,
+                           public VXBasePickerViewDelegate,
                            public VXHintBubbleDelegate {
  public:
   explicit VXAnnotationEditor(
@@ -154,6 +160,18 @@ class VXAnnotationEditor : public platform::Object,
                                        const std::string& text) override;
   void textViewDidChange(platform::ui::TextView& textView) override;
   void textViewDidEndEditing(platform::ui::TextView& textView) override;
+
+  // --- Weather and temperature.
+  // Sets the wheels to the session's weather (none yet: the first, which is not stored until
+  // turned) and temperature (none: 0) and takes what they choose. Tags tell the screen's other
+  // pickers apart; the editor knows its wheels by themselves.
+  void attachWeatherPicker(VXWeatherAndTemperaturePickerView& picker,
+                           std::int64_t weather,
+                           std::optional<double> temperature,
+                           int weatherTag = 0);
+  void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
+                                       double value,
+                                       int component) override;
 
   // --- Photos.
   const std::shared_ptr<VXAnnotationPhotos>& photos() const { return photos_; }
@@ -196,6 +214,8 @@ class VXAnnotationEditor : public platform::Object,
   std::string note_;
   bool editing_ = false;
   std::weak_ptr<VXTextView> text_;
+  std::weak_ptr<VXBasePickerView> weatherWheel_, temperatureWheel_;
+  std::vector<std::shared_ptr<const platform::graphics::Image>> weatherIcons_;
   std::shared_ptr<VXAnnotationPhotos> photos_;
   std::shared_ptr<platform::ui::ActionSheet> photoSheet_;
   bool sheetOffersCamera_ = false;

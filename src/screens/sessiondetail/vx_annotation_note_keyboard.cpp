@@ -13,7 +13,10 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 
-VXAnnotationNoteKeyboard::VXAnnotationNoteKeyboard() = default;
+VXAnnotationNoteKeyboard::VXAnnotationNoteKeyboard() : VXAnnotationNoteKeyboard(NoteRow{}) {}
+
+VXAnnotationNoteKeyboard::VXAnnotationNoteKeyboard(NoteRow row)
+    : row_(row), inset_(row.shortUpTo ? row.shortInset : EdgeInsets{}) {}
 VXAnnotationNoteKeyboard::~VXAnnotationNoteKeyboard() = default;
 
 void VXAnnotationNoteKeyboard::setDismiss(std::function<void()> dismiss) {
@@ -26,7 +29,7 @@ void VXAnnotationNoteKeyboard::setDismiss(std::function<void()> dismiss) {
 }
 
 void VXAnnotationNoteKeyboard::resetNoteSize(double width) {
-  noteSize_ = Size{width, kMinNoteHeight};
+  noteSize_ = Size{width, row_.minHeight};
 }
 
 bool VXAnnotationNoteKeyboard::updateNoteSize(double width) {
@@ -42,8 +45,21 @@ bool VXAnnotationNoteKeyboard::updateNoteSize(double width) {
   if (frame != wanted)
     text->setFrame(wanted);
   const Size before = noteSize_;
-  noteSize_ = Size{width, std::max(fitted.height + frame.origin.y, kMinNoteHeight)};
+  if (row_.shortUpTo) {
+    const bool tall = fitted.height > *row_.shortUpTo;
+    noteSize_ = Size{width, tall ? fitted.height : row_.minHeight};
+    inset_ = tall ? EdgeInsets{} : row_.shortInset;
+    applyNoteInset(*cell);
+  } else {
+    noteSize_ = Size{width, std::max(fitted.height + frame.origin.y, row_.minHeight)};
+  }
   return before.width != noteSize_.width || before.height != noteSize_.height;
+}
+
+void VXAnnotationNoteKeyboard::applyNoteInset(VXAdditionalInfoNoteCell& cell) const {
+  // The text view does not scroll: the inset moves its text as the offset would.
+  if (auto text = row_.shortUpTo ? cell.textView.lock() : nullptr)
+    text->setTextContainerInset(inset_);
 }
 
 void VXAnnotationNoteKeyboard::attachDismissTap(platform::ui::View& view) {
@@ -63,10 +79,14 @@ void VXAnnotationNoteKeyboard::detachDismissTap(platform::ui::View& view) {
 void VXAnnotationNoteKeyboard::keyboardShown(
     const std::shared_ptr<platform::ui::CollectionView>& view,
     double keyboardHeight,
-    double noteBottom,
+    std::optional<platform::ui::IndexPath> note,
     double duration) {
   if (!view)
     return;
+  double noteBottom = view->contentSize().height;
+  if (note)
+    if (auto attributes = view->layoutAttributesForItemAtIndexPath(*note))
+      noteBottom = attributes->frame.maxY();
   offsetBeforeKb_ = view->contentOffset();
   const Point offset{
       0, VXAnnotationEditor::offsetShowingNote(noteBottom, view->bounds().height(), keyboardHeight,

@@ -1,11 +1,34 @@
 #include "src/screens/sessiondetail/vx_colored_trace_hint.h"
 
+#include "src/rules/engine/vx_rule_engine.h"
+#include "src/rules/engine/vx_rules.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
 #include "src/screens/sessiondetail/vx_session_detail_style.h"
 #include "src/uikit/controllers/vx_overlay_manager.h"
 
 using platform::graphics::Rect;
 using platform::graphics::Size;
+
+void VXColoredTraceHint::addRule(
+    const std::string& group,
+    std::function<std::shared_ptr<VXMapViewController>()> fullScreenMap) {
+  fullScreenMap_ = std::move(fullScreenMap);
+  std::weak_ptr<VXColoredTraceHint> weak = sharedAs<VXColoredTraceHint>();
+  auto rule = VXHitRule::hitRuleWithName(
+      group + ".coloredTraceHintBubble",
+      "Show colored trace hint bubble on 1st time in fullscreen map.",
+      kSessionDetailOpenedMapDetailsEvent, 1, {},
+      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
+        if (auto self = weak.lock())
+          self->showOverFullScreenMap();
+      });
+  VXRuleEngine::defaultEngine()->addRule(rule, group);
+}
+
+void VXColoredTraceHint::showOverFullScreenMap() {
+  if (auto map = fullScreenMap_ ? fullScreenMap_() : nullptr)
+    showOverMap(map);
+}
 
 void VXColoredTraceHint::showOverMap(const std::shared_ptr<VXMapViewController>& map) {
   // The first option button is the coloured-trace choice the bubble points at.

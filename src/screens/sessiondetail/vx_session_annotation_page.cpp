@@ -53,30 +53,7 @@ using platform::ui::CollectionView;
 using platform::ui::IndexPath;
 using Page = VXSessionAnnotationPage;
 
-namespace {
-
-std::string countText(const Value& v) {
-  if (!v.isNumber())
-    return "-";
-  return std::to_string(static_cast<long long>(v.doubleValue()));
-}
-
-std::vector<std::array<std::string, 2>> optionPairs(bool feeling) {
-  static constexpr std::int64_t kFeelings[] = {1, 5, 2, 3, 4};
-  static constexpr std::int64_t kSurfaces[] = {1, 4, 2, 3, 5};
-  std::vector<std::array<std::string, 2>> pairs;
-  for (std::int64_t code : feeling ? kFeelings : kSurfaces) {
-    if (feeling)
-      pairs.push_back({VXAdditionalInfoIconHelper::feelingImageNameForFeeling(code, false),
-                       VXAdditionalInfoIconHelper::feelingImageNameForFeeling(code, true)});
-    else
-      pairs.push_back({VXAdditionalInfoIconHelper::surfaceImageNameForSurface(code, false),
-                       VXAdditionalInfoIconHelper::surfaceImageNameForSurface(code, true)});
-  }
-  return pairs;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 platform::ui::NibContents buildAnnotationPage(const std::shared_ptr<platform::Object>&) {
   auto view = std::make_shared<platform::ui::View>(Rect(0, 0, 375, 667));
@@ -134,15 +111,15 @@ void Page::viewDidLoad() {
 
   initializePicturesView();
   auto settings = VXSettings::settings();
-  temperatureFormatter_ = std::make_shared<VXTemperatureFormatter>(
-      1, settings->get(settings::isCelsius), platform::Locale::current(), true);
   picturesView_->setFrame(Rect(0, 0, annotationScreenWidth(), kAnnotationStripHeight));
   VXParallaxEffect::addParallaxBackgroundView(*collectionView_, picturesView_,
                                               kAnnotationStripHeight, Tools::screenHeight(),
                                               VXParallaxAdjustmentModeStretchCentered);
   collectionView_->setContentInset(contentInsets());
 
-  setupAnnotationRows();
+  rows_.setDataSource(dataSource_);
+  rows_.setPickerSection(sections_.picker, sections_.pickerIndex);
+  rows_.load(session_.get());
   buildSections();
 
   VXRegisterSessionDetailNibs();
@@ -193,41 +170,6 @@ void Page::viewDidLoad() {
                        if (auto page = weak.lock())
                          page->dismissKeyboard();
                      });
-}
-
-void Page::setupAnnotationRows() {
-  auto info = session_ ? session_->additionInfo() : nullptr;
-  const std::int64_t weather = info ? info->weather() : 0;
-  const Value temperature = info ? info->temperature() : Value();
-  weatherRow_ = VXSessionDetailData::initWithValueImageName(
-      VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true));
-  temperatureRow_ = VXSessionDetailData::initWithValueString(
-      temperatureFormatter_->stringForObjectValue(temperature).value_or("-"));
-  const Value wind = info ? info->windSpeedInKph() : Value();
-  std::string windText = "-";
-  if (wind.isNumber()) {
-    VXSpeedFormatter speed(1, VXSettings::settings()->get(settings::isMetric),
-                           platform::Locale::current(), true);
-    windText = speed.stringForObjectValue(Value(wind.doubleValue() / 3.6)).value_or("-");
-  }
-  windRow_ = VXSessionDetailData::initWithValueString(windText, "ic_wind");
-  const Value humidity = info ? info->humidityInPercent() : Value();
-  humidityRow_ = VXSessionDetailData::initWithValueString(
-      humidity.isNumber() ? countText(humidity) + "%" : std::string("-"), "ic_humidity");
-  feelingRow_ = VXSessionDetailData::initWithOptionImageNames(
-      optionPairs(true), static_cast<long>(VXAdditionalInfoIconHelper::feelingIndexForFeeling(
-                             info ? info->feeling() : 0)));
-  surfaceRow_ = VXSessionDetailData::initWithOptionImageNames(
-      optionPairs(false), static_cast<long>(VXAdditionalInfoIconHelper::surfaceIndexForSurface(
-                              info ? info->surface() : 0)));
-  noteRow_ = VXSessionDetailData::initWithValueString(info ? info->note() : std::string());
-  auto live = session_ ? session_->liveTrackingInfo() : nullptr;
-  cheersRow_ = VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
-      sessionDetailLocalized("Cheers", "cheers tile"),
-      countText(live ? live->numberOfCheers() : Value()), "ic_cheers");
-  friendsRow_ = VXSessionDetailData::initWithDescriptionStringDescriptionImageName(
-      sessionDetailLocalized("Friends", "friends tile"),
-      countText(live ? live->numberOfFriends() : Value()), "ic_user_male");
 }
 
 void Page::viewWillAppear(bool animated) {

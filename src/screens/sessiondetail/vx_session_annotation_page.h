@@ -18,6 +18,7 @@
 #include "src/screens/sessiondetail/vx_annotation_choosers.h"
 #include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_annotation_note_keyboard.h"
+#include "src/screens/sessiondetail/vx_annotation_rows.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
 #include "src/screens/sessiondetail/vx_reuseable_collection_view_data_source.h"
 #include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
@@ -29,7 +30,6 @@
 class VXDatabaseSession;
 class VXSessionDetailData;
 class VXGeotaggingController;
-class VXTemperatureFormatter;
 class VXAdditionalInfoNoteCell;
 class VXBackgroundBoxCollectionViewFlowLayout;
 
@@ -41,7 +41,6 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
                                 public VXReuseableCollectionViewDataSourceDelegate,
                                 public platform::ui::CollectionViewDelegateFlowLayout,
                                 public VXAnnotationEditorHost,
-                                public VXBasePickerViewDelegate,
                                 public VXExpandCollectionViewCellDelegate {
  public:
   static constexpr const char* kRuleGroup = "history_detail.additional_info";
@@ -152,16 +151,15 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   }
   void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
 
-  // Choosers, pickers.
+  // Choosers.
   void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
                                            long position) override;
-  void pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
-                                       double value,
-                                       int component) override;
 
   // The editor's note and photos.
   void annotationNoteChanged(const std::string& note, bool ended) override;
   void annotationNoteBegan() override;
+  void annotationWeatherChosen(std::int64_t weather) override;
+  void annotationTemperatureChosen(double temperature) override;
   void annotationPhotoAdded() override;
   void annotationPhotoStored(bool stored) override;
   std::shared_ptr<platform::ui::ViewController> annotationPresenter() override;
@@ -195,22 +193,18 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
                            const std::shared_ptr<VXSessionDetailData>& row) const = 0;
   // Pictures tab only: change notifications, rules, hint and banner.
   virtual bool reportsChanges() const = 0;
-  void setupAnnotationRows();
-  void addSection(std::int64_t identifier, std::vector<std::shared_ptr<VXSessionDetailData>> rows);
 
   Sections sections_;
-  std::shared_ptr<VXSessionDetailData> weatherRow_, temperatureRow_, windRow_, humidityRow_;
-  std::shared_ptr<VXSessionDetailData> feelingRow_, surfaceRow_, noteRow_;
-  std::shared_ptr<VXSessionDetailData> cheersRow_, friendsRow_;
-  std::shared_ptr<VXTemperatureFormatter> temperatureFormatter_;
+  // The rows and where they sit in the list.
+  VXAnnotationRows rows_;
 
  protected:
   void initializePicturesView();
   void loadSessionImages();
   void widenChooser(const std::shared_ptr<VXSessionDetailData>& row);
   void reloadItem(std::int64_t identifier, std::int32_t index);
-  std::optional<std::int32_t> positionOf(std::int64_t identifier,
-                                         const std::shared_ptr<VXSessionDetailData>& row) const;
+  // A weather row shows a chosen value: stored, drawn again and, where the page tells, told.
+  void weatherRowChanged(const std::shared_ptr<VXSessionDetailData>& row, const char* notification);
   void layoutBanner();
 
   std::shared_ptr<VXDatabaseSession> session_;

@@ -34,61 +34,41 @@ using Page = VXSessionAnnotationPage;
 // Taps ------------------------------------------------------------------------------------
 
 void Page::hideWeatherPickerIfVisible(std::function<void()> completion) {
-  if (!dataSource_->sectionForIdentifier(sections_.picker)) {
-    if (completion)
-      completion();
-    return;
-  }
-  const bool started =
-      dataSource_->removeSectionWithIdentifer(sections_.picker, true, [completion](bool) {
-        if (completion)
-          completion();
-      });
-  if (!started && completion)
-    completion();
+  rows_.closePicker(std::move(completion));
 }
 
 void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath& path) {
   auto identifier = dataSource_->identifierForIndexPathSection(path.section);
   if (!identifier)
     return;
-  auto row = annotationRowOf(
-      dataSource_->itemForSectionIdentifier(*identifier, path.item()).value_or(Value()));
+  auto row = rows_.rowAt(*identifier, path.item());
   std::weak_ptr<Page> weak = sharedAs<Page>();
   // A tap on the note edits it: an open picker closes first. The picker's closing moves the
   // note under the finger before the tap ends, so the note is started here, not by the tap.
-  if (row && row == noteRow_ && !choosers_.isWidened()) {
+  if (row && row == rows_.note && !choosers_.isWidened()) {
     hideWeatherPickerIfVisible([weak] {
       if (auto page = weak.lock())
         page->editor_->startNote();
     });
     return;
   }
-  const bool pickerOpen = dataSource_->sectionForIdentifier(sections_.picker) != nullptr;
   // A page without tiles of its own closes an open picker with any other tap, and that is all.
-  if (pickerOpen && (!reportsChanges() || opensPicker(*identifier, row))) {
+  if (rows_.pickerOpen() && (!reportsChanges() || opensPicker(*identifier, row))) {
     hideWeatherPickerIfVisible(nullptr);
     return;
   }
   if (choosers_.isWidened())
     return;
   if (opensPicker(*identifier, row)) {
-    dataSource_->insertSection(
-        std::make_shared<VXReuseableCollectionViewDataSource::Items>(
-            VXReuseableCollectionViewDataSource::Items{Value::dictionary({})}),
-        sections_.picker, sections_.pickerIndex, true, [weak](bool) {
-          auto page = weak.lock();
-          if (!page || !page->collectionView_)
-            return;
-          if (auto section =
-                  page->dataSource_->indexPathSectionForIdentifer(page->sections_.picker))
-            page->collectionView_->scrollToItemAtIndexPath(
-                IndexPath::forItem(0, static_cast<int>(*section)),
-                platform::ui::kCollectionViewScrollPositionCenteredVertically, true);
-        });
+    rows_.openPicker([weak](std::size_t section) {
+      if (auto page = weak.lock(); page && page->collectionView_)
+        page->collectionView_->scrollToItemAtIndexPath(
+            IndexPath::forItem(0, static_cast<int>(section)),
+            platform::ui::kCollectionViewScrollPositionCenteredVertically, true);
+    });
     return;
   }
-  if (!row || (row != feelingRow_ && row != surfaceRow_))
+  if (!rows_.isChooser(row))
     return;
   hideWeatherPickerIfVisible([weak, row] {
     if (auto page = weak.lock())
@@ -97,10 +77,10 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
 }
 
 void Page::widenChooser(const std::shared_ptr<VXSessionDetailData>& row) {
-  if (choosers_.isWidened() || !row || (row != feelingRow_ && row != surfaceRow_))
+  if (choosers_.isWidened() || !rows_.isChooser(row))
     return;
   auto rows = rowsGivingWayTo(row);
-  auto first = rows.empty() ? std::nullopt : positionOf(sections_.choosers, rows.front());
+  auto first = rows.empty() ? std::nullopt : rows_.positionOf(sections_.choosers, rows.front());
   if (first)
     choosers_.widen(std::move(rows), *first, *dataSource_, sections_.choosers, collectionView_);
 }
@@ -109,12 +89,12 @@ void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
   auto row = choosers_.rowOfCell(&cell);
   auto info = session_ ? session_->additionInfo() : nullptr;
   auto& center = platform::NotificationCenter::defaultCenter();
-  if (info && row && row == feelingRow_) {
+  if (info && row && row == rows_.feeling) {
     info->setFeeling(VXAdditionalInfoIconHelper::feelingForIndex(position));
     row->selectedOption = position;
     if (reportsChanges())
       center.post(kNotifySessionDetailInfoChangedMood);
-  } else if (info && row && row == surfaceRow_) {
+  } else if (info && row && row == rows_.surface) {
     info->setSurface(VXAdditionalInfoIconHelper::surfaceForIndex(position));
     row->selectedOption = position;
     if (reportsChanges())
@@ -124,33 +104,33 @@ void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
   choosers_.fold(*dataSource_, sections_.choosers, collectionView_);
 }
 
-void Page::pickerViewDidChangeCurrentValue(VXBasePickerView& picker, double value, int) {
+void Page::annotationTemperatureChosen(double temperature) {
   auto info = session_ ? session_->additionInfo() : nullptr;
   if (!info)
     return;
-  auto& center = platform::NotificationCenter::defaultCenter();
-  if (picker.tag() == 1) {
-    info->setTemperature(Value(value));
-    if (auto hydration = VXHydrationModule::sharedModule())
-      hydration->updateDehydrationForSession(session_);
-    markSessionForUpload();
-    temperatureRow_->valueString =
-        temperatureFormatter_->stringForObjectValue(Value(value)).value_or("-");
-    if (auto position = positionOf(sections_.weather, temperatureRow_))
-      reloadItem(sections_.weather, *position);
-    if (reportsChanges())
-      center.post(kNotifySessionDetailInfoChangedTemperature);
-  } else if (picker.tag() == 0) {
-    const auto weather = static_cast<std::int64_t>(VXPickerInteger(value));
-    info->setWeather(weather);
-    markSessionForUpload();
-    weatherRow_->valueImageName =
-        VXAdditionalInfoIconHelper::weatherImageNameForWeather(weather, true);
-    if (auto position = positionOf(sections_.weather, weatherRow_))
-      reloadItem(sections_.weather, *position);
-    if (reportsChanges())
-      center.post(kNotifySessionDetailInfoChangedWeather);
-  }
+  info->setTemperature(Value(temperature));
+  if (auto hydration = VXHydrationModule::sharedModule())
+    hydration->updateDehydrationForSession(session_);
+  rows_.showTemperature(temperature);
+  weatherRowChanged(rows_.temperature, kNotifySessionDetailInfoChangedTemperature);
+}
+
+void Page::annotationWeatherChosen(std::int64_t weather) {
+  auto info = session_ ? session_->additionInfo() : nullptr;
+  if (!info)
+    return;
+  info->setWeather(weather);
+  rows_.showWeather(weather);
+  weatherRowChanged(rows_.weather, kNotifySessionDetailInfoChangedWeather);
+}
+
+void Page::weatherRowChanged(const std::shared_ptr<VXSessionDetailData>& row,
+                             const char* notification) {
+  markSessionForUpload();
+  if (auto position = rows_.positionOf(sections_.weather, row))
+    reloadItem(sections_.weather, *position);
+  if (reportsChanges())
+    platform::NotificationCenter::defaultCenter().post(notification);
 }
 
 void Page::markSessionForUpload() {
@@ -173,7 +153,7 @@ void Page::annotationNoteChanged(const std::string& note, bool ended) {
   // The note follows every key, so whatever ends the editing finds the text as shown.
   if (auto info = session_ ? session_->additionInfo() : nullptr)
     info->setNote(note);
-  noteRow_->valueString = note;
+  rows_.note->valueString = note;
   if (ended) {
     markSessionForUpload();
     if (reportsChanges())
@@ -204,16 +184,9 @@ void Page::keyboardWasShown(const Value& userInfo) {
     auto page = weak.lock();
     if (!page || !page->collectionView_)
       return;
-    auto view = page->collectionView_;
-    double noteBottom = view->contentSize().height;
-    auto section = page->dataSource_->indexPathSectionForIdentifer(page->sections_.note);
-    auto item = page->positionOf(page->sections_.note, page->noteRow_);
-    if (section && item)
-      if (auto note = view->layoutAttributesForItemAtIndexPath(
-              IndexPath::forItem(*item, static_cast<int>(*section))))
-        noteBottom = note->frame.maxY();
-    page->noteKeyboard_.keyboardShown(view, keyboard.frame.size.height + page->keyboardInsetExtra(),
-                                      noteBottom, keyboard.duration);
+    page->noteKeyboard_.keyboardShown(
+        page->collectionView_, keyboard.frame.size.height + page->keyboardInsetExtra(),
+        page->rows_.indexPathOf(page->sections_.note, page->rows_.note), keyboard.duration);
   });
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
-#include "src/screens/sessiondetail/vx_after_session_cells.h"
+#include "src/screens/sessiondetail/vx_annotation_strip.h"
 #include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
 #include "src/screens/sessiondetail/vx_session_detail_notifications.h"
 

@@ -26,35 +26,11 @@ constexpr double kPickerHeight = 162;
 }  // namespace
 
 std::int32_t Page::currentNoteCellIndex() const {
-  return positionOf(sections_.note, noteRow_).value_or(-1);
+  return rows_.positionOf(sections_.note, rows_.note).value_or(-1);
 }
 
 std::shared_ptr<VXSessionDetailData> Page::getExpandableItemAtIndex(std::int32_t index) const {
-  if (!dataSource_)
-    return nullptr;
-  return annotationRowOf(
-      dataSource_->itemForSectionIdentifier(sections_.choosers, index).value_or(Value()));
-}
-
-void Page::addSection(std::int64_t identifier,
-                      std::vector<std::shared_ptr<VXSessionDetailData>> rows) {
-  auto items = std::make_shared<VXReuseableCollectionViewDataSource::Items>();
-  for (auto& row : rows)
-    if (row)
-      items->push_back(Value(std::move(row)));
-  dataSource_->addSection(items, identifier, false, {});
-}
-
-std::optional<std::int32_t> Page::positionOf(
-    std::int64_t identifier,
-    const std::shared_ptr<VXSessionDetailData>& row) const {
-  auto items = dataSource_ ? dataSource_->sectionForIdentifier(identifier) : nullptr;
-  if (!items || !row)
-    return std::nullopt;
-  for (std::size_t i = 0; i < items->size(); ++i)
-    if (annotationRowOf((*items)[i]) == row)
-      return static_cast<std::int32_t>(i);
-  return std::nullopt;
+  return rows_.rowAt(sections_.choosers, index);
 }
 
 void Page::reloadItem(std::int64_t identifier, std::int32_t index) {
@@ -78,9 +54,8 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
   using Chooser = VXAnnotationCellFactory::ChooserKind;
   auto row = annotationRowOf(cellInfo);
   if (identifier == sections_.picker)
-    return cells_.pickerCell(view, path, session_.get(),
-                             std::static_pointer_cast<VXBasePickerViewDelegate>(sharedAs<Page>()));
-  if (row && row == noteRow_) {
+    return cells_.pickerCell(view, path, session_.get(), *editor_);
+  if (row && row == rows_.note) {
     auto cell = cells_.noteCell(view, path);
     if (cell) {
       editor_->attachNoteTextView(cell->textView.lock());
@@ -92,22 +67,22 @@ std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureC
   if (row && !row->optionImageNames.empty()) {
     auto cell = cells_.chooserCell(
         view, path, *row,
-        row == feelingRow_   ? Chooser::feeling
-        : row == surfaceRow_ ? Chooser::surface
-                             : Chooser::other,
+        row == rows_.feeling   ? Chooser::feeling
+        : row == rows_.surface ? Chooser::surface
+                               : Chooser::other,
         choosers_.isWidened(),
         std::static_pointer_cast<VXExpandCollectionViewCellDelegate>(sharedAs<Page>()));
     if (cell)
       choosers_.setRowOfCell(cell.get(), row);
     return cell;
   }
-  if (row && row == weatherRow_)
+  if (row && row == rows_.weather)
     return cells_.weatherCell(view, path, *row, Weather::weather);
-  if (row && row == temperatureRow_)
+  if (row && row == rows_.temperature)
     return cells_.weatherCell(view, path, *row, Weather::temperature);
-  if (row && row == windRow_)
+  if (row && row == rows_.wind)
     return cells_.weatherCell(view, path, *row, Weather::wind);
-  if (row && row == humidityRow_)
+  if (row && row == rows_.humidity)
     return cells_.weatherCell(view, path, *row, Weather::humidity);
   return configureOwnCell(view, row, identifier, path);
 }
@@ -130,11 +105,10 @@ std::optional<Size> Page::collectionViewLayoutSizeForItemAtIndexPath(
   auto identifier = dataSource_->identifierForIndexPathSection(path.section);
   if (!identifier)
     return Size{0, 0};
-  auto row = annotationRowOf(
-      dataSource_->itemForSectionIdentifier(*identifier, path.item()).value_or(Value()));
+  auto row = rows_.rowAt(*identifier, path.item());
   if (*identifier == sections_.picker)
     return Size{width, kPickerHeight};
-  if (row && row == noteRow_) {
+  if (row && row == rows_.note) {
     if (!noteKeyboard_.hasNoteCell()) {
       std::weak_ptr<Page> weak = sharedAs<Page>();
       platform::RunLoop::main().performAfterDelay(this, "noteLayout", 0, [weak] {

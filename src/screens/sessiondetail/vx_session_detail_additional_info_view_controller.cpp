@@ -66,10 +66,10 @@ void PicturesPage::buildSections() {
   setLocalyticsScreenName(std::string("Activity - Details - Mood and Picture"));
   // Indoors there is no surface to choose.
   if (isIndoorSportType_)
-    surfaceRow_.reset();
-  addSection(kWeatherSection, {weatherRow_, temperatureRow_, windRow_, humidityRow_});
-  addSection(kAnnotationSection, {feelingRow_, surfaceRow_, noteRow_});
-  addSection(kLiveTrackingSection, {cheersRow_, friendsRow_});
+    rows_.surface.reset();
+  rows_.addSection(kWeatherSection, {rows_.weather, rows_.temperature, rows_.wind, rows_.humidity});
+  rows_.addSection(kAnnotationSection, {rows_.feeling, rows_.surface, rows_.note});
+  rows_.addSection(kLiveTrackingSection, {rows_.cheers, rows_.friends});
 }
 
 std::shared_ptr<platform::ui::CollectionViewCell> PicturesPage::configureOwnCell(
@@ -111,10 +111,10 @@ Size PicturesPage::ownItemSize(std::int64_t identifier, std::int32_t, double wid
 std::vector<std::shared_ptr<VXSessionDetailData>> PicturesPage::rowsGivingWayTo(
     const std::shared_ptr<VXSessionDetailData>& chooser) {
   // Outdoors the other chooser gives way; indoors the feeling chooser pushes the note out.
-  if (chooser == feelingRow_)
-    return {surfaceRow_ ? surfaceRow_ : noteRow_};
-  if (chooser == surfaceRow_)
-    return {feelingRow_};
+  if (chooser == rows_.feeling)
+    return {rows_.surface ? rows_.surface : rows_.note};
+  if (chooser == rows_.surface)
+    return {rows_.feeling};
   return {};
 }
 

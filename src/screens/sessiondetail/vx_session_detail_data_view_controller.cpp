@@ -64,7 +64,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr const char* kDetailRuleGroup = "history_detail";
 constexpr int kActivityAppSection = 2;
 
 void detailDataLog(const std::string& message) {
@@ -166,6 +165,7 @@ void VXSessionDetailDataViewController::viewDidLoad() {
   collectionView_ = std::make_shared<CollectionView>(container->bounds(), layout_);
   collectionView_->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                        platform::ui::kAutoresizingFlexibleHeight);
+  mapCling_->list = collectionView_;
   auto self = sharedAs<VXSessionDetailDataViewController>();
   collectionView_->setDelegate(
       std::static_pointer_cast<platform::ui::CollectionViewDelegate>(self));
@@ -471,114 +471,40 @@ void VXSessionDetailDataViewController::mapViewControllerDismissedFullScreen(VXM
 // Prompts ----------------------------------------------------------------------------------
 
 void VXSessionDetailDataViewController::setupRulez() {
-  auto engine = VXRuleEngine::defaultEngine();
   std::weak_ptr<VXSessionDetailDataViewController> weak =
       sharedAs<VXSessionDetailDataViewController>();
-  auto hint = VXHitRule::hitRuleWithName(
-      std::string(kScreenName) + ".coloredTraceHintBubble",
-      "Show colored trace hint bubble on 1st time in fullscreen map.",
-      kSessionDetailOpenedMapDetailsEvent, 1, {},
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto page = weak.lock())
-          page->showColoredTraceHint();
-      });
-  engine->addRule(hint, kScreenName);
-  auto cling = VXScreenEventHitRule::screenEventHitRuleWithName(
-      std::string(kDetailRuleGroup) + ".mapDetailCling",
-      "Show map cling on 2nd time the session details were opened in session detail if not yet "
-      "looked at detailed map.",
-      kDetailRuleGroup, VXSessionDetailMainViewController::kSessionDetailOpenedEvent,
-      VXHitModel::hitModelWithHitCount(2),
-      [weak](const std::shared_ptr<VXRuleEvent>&) {
-        auto page = weak.lock();
-        if (!page || !page->session_ || page->session_->manuallyEntered())
-          return false;
-        if (VXRuleEngine::defaultEngine()->didEventEverOccur(kSessionDetailOpenedMapDetailsEvent))
-          return false;
-        auto overlays = VXOverlayManager::sharedInstance();
-        if (overlays && !overlays->canShowOverlay())
-          return false;
-        // Only while this page shows: otherwise the rule stays pending for a later opening
-        // instead of firing on another tab.
-        auto tabs = page->slidingTabViewController.lock();
-        if (!tabs)
-          return false;
-        const auto& pages = tabs->datasource();
-        const long index = tabs->currentIndex();
-        return index >= 0 && index < static_cast<long>(pages.size()) &&
-               pages[index]->viewController.get() == page.get();
-      },
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto page = weak.lock())
-          page->showMapCling();
-      });
-  engine->addRule(cling, kDetailRuleGroup);
+  coloredTraceHint_ = std::make_shared<VXColoredTraceHint>();
+  coloredTraceHint_->addRule(kScreenName, [weak] {
+    auto self = weak.lock();
+    return self && self->showsMaximizedMap_ ? self->mapViewController_ : nullptr;
+  });
+  std::weak_ptr<platform::ui::ViewController> page = sharedAs<platform::ui::ViewController>();
+  mapCling_ = std::make_shared<VXSessionDetailMapCling>(page, session_);
+  // The detail hands the page its tabs before it loads.
+  mapCling_->tabs = slidingTabViewController;
+  mapCling_->parentTabs = parentSlidingTabViewController;
+  mapCling_->mapIsFullScreen = [weak] {
+    auto self = weak.lock();
+    return self && self->mapViewController_ && self->mapViewController_->fullscreen();
+  };
+  mapCling_->addRule();
 }
 
 void VXSessionDetailDataViewController::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
   // The cling lies in the window, over every screen: it leaves with this page.
-  if (cling_)
-    cling_->stopClingWithoutCompletion();
+  if (mapCling_)
+    mapCling_->stop();
 }
 
 void VXSessionDetailDataViewController::showMapCling() {
-  auto tabs = slidingTabViewController.lock();
-  if (!tabs || tabs->datasource().empty())
-    return;
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  collectionView_->setContentOffset({0, 0}, true);
-  collectionView_->setScrollEnabled(false);
-  tabs->enableSliding(false);
-
-  auto iconImage = platform::graphics::Image::imageNamed("ic_colored_traces");
-  std::shared_ptr<platform::graphics::Image> icon;
-  if (iconImage) {
-    VXImageIconView iconView(*iconImage, sheetColor(sheet->colorBlueLight(), Color::blueColor()),
-                             Size{47, 47}, {}, Size{24, 24});
-    icon = std::const_pointer_cast<platform::graphics::Image>(iconView.image());
-  }
-  cling_ = VXCling::initWithEnclosingRect(
-      Rect(0, 108, view()->bounds().width(), 136),
-      sessionDetailLocalized("More details one tap away", "More detail, one tap away"),
-      sessionDetailLocalized("Tap the map to enlarge and view colored traces.",
-                             "Tap the map to enlarge and view colored traces."),
-      icon, 0.7);
-  auto recognizers = cling_->setTapGestureAtPosition(
-      {148, 70}, 0.4, 0, sheetColor(sheet->tintColor(), Color::blueColor()), {44, 44});
-  for (const auto& recognizer : recognizers)
-    view()->addGestureRecognizer(recognizer);
-  if (auto share = VXShareHandler::sharedInstance())
-    share->hideStatusBarIfNeeded();
-  cling_->clingDelegate =
-      std::static_pointer_cast<VXClingDelegate>(sharedAs<VXSessionDetailDataViewController>());
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->registerOverlay(cling_);
-  cling_->startCling();
-}
-
-void VXSessionDetailDataViewController::clingDidCompleteWithGestures(
-    VXCling& cling,
-    const VXClingRecognizers& gestures) {
-  if (auto overlays = VXOverlayManager::sharedInstance())
-    overlays->unregisterOverlay(cling.sharedAs<VXCling>());
-  if (auto share = VXShareHandler::sharedInstance())
-    share->showStatusBarIfNeeded();
-  collectionView_->setScrollEnabled(true);
-  for (const auto& recognizer : gestures)
-    view()->removeGestureRecognizer(recognizer.get());
-  // While the map is full screen sliding stays off; closing the map switches it back on.
-  if (!(mapViewController_ && mapViewController_->fullscreen()) && parentSlidingTabViewController)
-    parentSlidingTabViewController->enableSliding(true);
-  cling_.reset();
+  if (mapCling_)
+    mapCling_->show();
 }
 
 void VXSessionDetailDataViewController::showColoredTraceHint() {
-  if (!mapViewController_ || !showsMaximizedMap_)
-    return;
-  if (!coloredTraceHint_)
-    coloredTraceHint_ = std::make_shared<VXColoredTraceHint>();
-  coloredTraceHint_->showOverMap(mapViewController_);
+  if (coloredTraceHint_)
+    coloredTraceHint_->showOverFullScreenMap();
 }
 
 void VXSessionDetailDataViewController::hintBubbleDismissedOnTap(VXHintBubble& bubble,

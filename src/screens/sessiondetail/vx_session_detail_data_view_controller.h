@@ -12,6 +12,7 @@
 #include "src/rules/hints/vx_hint_bubble.h"
 #include "src/screens/sessiondetail/vx_colored_trace_hint.h"
 #include "src/screens/sessiondetail/vx_session_detail_banner_slot.h"
+#include "src/screens/sessiondetail/vx_session_detail_map_cling.h"
 #include "src/screens/sessiondetail/vx_session_detail_values.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/slidingtab/vx_sliding_tab_view_controller.h"
@@ -37,8 +38,7 @@ inline constexpr const char* kNotifySessionDetailViewedDetailData =
 class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
                                           public platform::ui::CollectionViewDataSource,
                                           public platform::ui::CollectionViewDelegateFlowLayout,
-                                          public VXMapViewControllerDelegate,
-                                          public VXClingDelegate {
+                                          public VXMapViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXSessionDetailDataViewController";
   static constexpr const char* kScreenName = "history_detail.detail_data";
@@ -83,7 +83,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXHintBubble> coloredTraceBubble() const {
     return coloredTraceHint_ ? coloredTraceHint_->bubble() : nullptr;
   }
-  const std::shared_ptr<VXCling>& mapCling() const { return cling_; }
+  std::shared_ptr<VXCling> mapCling() const { return mapCling_ ? mapCling_->cling() : nullptr; }
   int reloads() const { return reloads_; }
 
   const std::shared_ptr<VXMapViewController>& mapViewController();
@@ -105,8 +105,6 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
 
   // VXMapViewControllerDelegate.
   void mapViewControllerDismissedFullScreen(VXMapViewController& controller) override;
-  // VXClingDelegate.
-  void clingDidCompleteWithGestures(VXCling& cling, const VXClingRecognizers& gestures) override;
   // The coloured-trace bubble was tapped.
   void hintBubbleDismissedOnTap(VXHintBubble& bubble, bool onHighlight);
 
@@ -154,7 +152,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXAccordionView> accordion_;
   std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
   std::shared_ptr<VXColoredTraceHint> coloredTraceHint_;
-  std::shared_ptr<VXCling> cling_;
+  std::shared_ptr<VXSessionDetailMapCling> mapCling_;
   std::uint64_t loaderRequester_ = 0;
   bool showsMaximizedMap_ = false;
   bool isValidSessionForGhostRun_ = false;

@@ -123,11 +123,12 @@ void ManualPage::buildSections() {
           "ic_values_dehydration"));
     }
   }
-  addSection(kValuesSection, std::move(values));
+  rows_.addSection(kValuesSection, std::move(values));
   // Indoors as outdoors: the manual page always offers the surface.
-  addSection(kAnnotationSection, {feelingRow_, weatherRow_, temperatureRow_, surfaceRow_});
-  addSection(kDetailsSection, std::move(details));
-  addSection(kNoteSection, {noteRow_});
+  rows_.addSection(kAnnotationSection,
+                   {rows_.feeling, rows_.weather, rows_.temperature, rows_.surface});
+  rows_.addSection(kDetailsSection, std::move(details));
+  rows_.addSection(kNoteSection, {rows_.note});
 }
 
 std::shared_ptr<platform::ui::CollectionViewCell> ManualPage::configureOwnCell(
@@ -181,10 +182,10 @@ Size ManualPage::ownItemSize(std::int64_t identifier, std::int32_t, double width
 
 std::vector<std::shared_ptr<VXSessionDetailData>> ManualPage::rowsGivingWayTo(
     const std::shared_ptr<VXSessionDetailData>& chooser) {
-  if (chooser == feelingRow_)
-    return {weatherRow_, temperatureRow_, surfaceRow_};
-  if (chooser == surfaceRow_)
-    return {feelingRow_, weatherRow_, temperatureRow_};
+  if (chooser == rows_.feeling)
+    return {rows_.weather, rows_.temperature, rows_.surface};
+  if (chooser == rows_.surface)
+    return {rows_.feeling, rows_.weather, rows_.temperature};
   return {};
 }
 

@@ -39,7 +39,7 @@ class VXSessionDetailManualViewController final : public VXSessionAnnotationPage
   std::vector<std::shared_ptr<VXSessionDetailData>> rowsGivingWayTo(
       const std::shared_ptr<VXSessionDetailData>& chooser) override;
   bool opensPicker(std::int64_t, const std::shared_ptr<VXSessionDetailData>& row) const override {
-    return row && (row == weatherRow_ || row == temperatureRow_);
+    return row && (row == rows_.weather || row == rows_.temperature);
   }
   bool reportsChanges() const override { return false; }
 };

@@ -363,8 +363,10 @@ TEST_F(AfterSessionTest, PickerValuesUpdateTheCells) {
   ASSERT_NE(picker, nullptr);
   EXPECT_EQ(picker->type(), 0u);
   auto both = std::dynamic_pointer_cast<VXWeatherAndTemperaturePickerView>(picker->pickerView());
-  screen->pickerViewDidChangeCurrentValue(*both->weatherPicker(), 2, 0);
-  screen->pickerViewDidChangeCurrentValue(*both->temperaturePicker(), -4, 0);
+  // The wheels tell the screen's annotation editor.
+  both->weatherPicker()->delegate()->pickerViewDidChangeCurrentValue(*both->weatherPicker(), 2, 0);
+  both->temperaturePicker()->delegate()->pickerViewDidChangeCurrentValue(*both->temperaturePicker(),
+                                                                         -4, 0);
   settle();
   EXPECT_EQ(screen->annotation.weather, 2);
   EXPECT_EQ(screen->annotation.temperature, -4);

@@ -207,8 +207,11 @@ TEST_F(AnnotationPageTest, UnsetWeatherOpensThePickerAtItsFirstRowWithoutStoring
   EXPECT_EQ(storedInfo(session->objectId())->weather(), 0);
   EXPECT_EQ(reports, 0);
 
-  page->pickerViewDidChangeCurrentValue(*wheels->weatherPicker(), 3, 0);
-  page->pickerViewDidChangeCurrentValue(*wheels->temperaturePicker(), -7, 0);
+  // The wheels tell the page's annotation editor.
+  wheels->weatherPicker()->delegate()->pickerViewDidChangeCurrentValue(*wheels->weatherPicker(), 3,
+                                                                       0);
+  wheels->temperaturePicker()->delegate()->pickerViewDidChangeCurrentValue(
+      *wheels->temperaturePicker(), -7, 0);
   settle();
   EXPECT_EQ(reports, 1);
   auto info = storedInfo(session->objectId());
@@ -232,7 +235,8 @@ TEST_F(AnnotationPageTest, LeavingAfterAChangeSyncsOnceAndTheServerGetsTheAnnota
 
   auto wheels = (tap(Pictures::kWeatherSection, 0), picker(Pictures::kPickerSection));
   ASSERT_TRUE(wheels);
-  page->pickerViewDidChangeCurrentValue(*wheels->weatherPicker(), 4, 0);
+  wheels->weatherPicker()->delegate()->pickerViewDidChangeCurrentValue(*wheels->weatherPicker(), 4,
+                                                                       0);
   auto note = page->collectionView()->cellForItemAtIndexPath(
       IndexPath::forItem(page->currentNoteCellIndex(),
                          static_cast<int>(*page->dataSource()->indexPathSectionForIdentifer(2))));
