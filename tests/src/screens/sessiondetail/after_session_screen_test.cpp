@@ -422,11 +422,12 @@ TEST_F(AfterSessionTest, NoteHeightsAndReturn) {
 TEST_F(AfterSessionTest, KeyboardOffsetsAndDone) {
   showScreen(finishedRun());
   auto& view = *screen->collectionView();
-  const auto before = view.contentOffset();
   auto text = noteTextView();
   ASSERT_NE(text, nullptr);
   text->becomeFirstResponder();
   settle();
+  // Where the list stood as the keyboard set off, after the note scrolled into sight.
+  const auto before = view.contentOffset();
   // Done stays while the note is typed: it stores the note as it shows.
   EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), screen->doneButton());
   const Value info =
