@@ -19,6 +19,7 @@
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/screens/history/vx_history_filter_bar.h"
 #include "src/screens/history/vx_history_statistics.h"
 #include "src/screens/history/vx_history_view_controller.h"
 #include "src/screens/history/vx_statistics_helper.h"
@@ -151,7 +152,7 @@ void BM_HistoryFilterSwitch(benchmark::State& state) {
   int index = 1;
   for (auto _ : state) {
     index = index == 1 ? 2 : 1;
-    shown.screen->historySegmentViewSelectIndex(*shown.screen->filterSegmentView(), index);
+    shown.screen->historySegmentViewSelectIndex(*shown.screen->filterBar().view(), index);
     platform::ui::Window::layoutAllWindows();
     renderer.render(*shown.window->layer());
   }

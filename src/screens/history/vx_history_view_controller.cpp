@@ -1,14 +1,15 @@
 #include "src/screens/history/vx_history_view_controller.h"
 
-// The history screen: its views and layout, the header that follows the list, the filter,
-// opening a session, and the banner. The list's data, the editing and the sync have files of
-// their own.
+// The history screen: its views and layout, the list reloaded from the store, the header that
+// follows the list, the filter, opening a session, and the banner. The editing has a file of its
+// own.
 
 #include <algorithm>
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/nib_registry.h"
 #include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_user.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/formatters/vx_measurement_formatters.h"
@@ -20,12 +21,14 @@
 #include "src/screens/common/vx_activity_services.h"
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_history_empty_state.h"
+#include "src/screens/history/vx_history_filter_bar.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
 #include "src/screens/history/vx_history_prompts.h"
 #include "src/screens/history/vx_history_pull_to_refresh_view.h"
 #include "src/screens/history/vx_history_section_follower.h"
 #include "src/screens/history/vx_history_statistics.h"
+#include "src/screens/history/vx_history_sync_refresh.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 #include "src/session/vx_session_constants.h"
 #include "src/shell/vx_shell_screens.h"
@@ -52,20 +55,55 @@ platform::ui::NibContents buildHistoryScreen(const std::shared_ptr<platform::Obj
 
 }  // namespace
 
-VXHistoryViewController::VXHistoryViewController() = default;
+// The collaborators live no longer than the screen, and the table and the sync hold them weakly.
+VXHistoryViewController::VXHistoryViewController()
+    : tableSource_(std::make_shared<VXHistoryTableSource>(
+          list_,
+          VXHistoryTableSource::Actions{
+              [this](const IndexPath& path) { openSessionAtIndexPath(path, true); },
+              [this](TableView& table, const IndexPath& path) {
+                deleteSessionAtIndexPath(table, path);
+              },
+              [this](platform::ui::ScrollView& scrollView) { listDidScroll(scrollView); },
+              [this](platform::ui::ScrollView& scrollView, bool decelerate) {
+                if (&scrollView == historyList_.get())
+                  syncRefresh_->scrollViewDidEndDragging(scrollView, decelerate);
+              }})),
+      syncRefresh_(std::make_shared<VXHistorySyncRefresh>(
+          [this] { reloadSessionsAnimated(false); },
+          [this](const platform::Date& date) {
+            return tableSource_->rows().relativeDateText(date);
+          })) {}
 
 VXHistoryViewController::~VXHistoryViewController() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
   if (auto sync = VXSessionSyncModule::sharedModule())
-    sync->removeDelegate(this);
+    sync->removeDelegate(syncRefresh_.get());
   VXSettings::settings()->removeObserverWithTarget(this);
-  if (pullToRefresh_)
-    pullToRefresh_->reset();
 }
 
 std::int64_t VXHistoryViewController::storedFilterType() const {
   return VXHistoryListModel::validFilterType(
       VXSettings::settings()->get(settings::currentHistoryViewFilterType));
+}
+
+void VXHistoryViewController::reloadSessionsAnimated(bool animated) {
+  list_.setEntries({});
+  auto users = VXUserModule::sharedModule();
+  if (auto user = users ? users->currentUser() : nullptr)
+    list_.loadSessionsOfUser(*user);
+  tableSource_->rows().clearRowModels();
+  list_.recalculateSections(storedFilterType());
+  // A reload may bring fewer sections than before (a sync removed sessions): the header must
+  // never show a section past the end.
+  if (currentSection_ >= list_.sectionCount())
+    currentSection_ = list_.sections().empty() ? 0 : list_.sectionCount() - 1;
+  if (currentSection_ < 0)
+    currentSection_ = 0;
+  if (!syncRefresh_->isDeleteSessionSync())
+    historyList_->reloadData();
+  updateStatsAndSectionHeaderAnimated(animated);
+  showEmptyTableViewController(list_.isEmpty());
 }
 
 void VXHistoryViewController::loadView() {
@@ -80,9 +118,8 @@ void VXHistoryViewController::loadView() {
                                     platform::ui::kAutoresizingFlexibleHeight);
   emptyState_ = std::make_unique<VXHistoryEmptyState>(b);
   header_ = std::make_shared<VXHistorySectionHeaderView>(Rect(0, 0, b.width(), kHeaderHeight));
-  segment_ = std::make_shared<VXHistorySegmentView>(Rect(0, b.height(), b.width(), 44));
-  segment_->initializeUI();
-  segment_->setHidden(true);
+  filterBar_ = std::make_unique<VXHistoryFilterBar>(b.width());
+  filterBar_->view()->setFrame(filterBar_->frameIn(b));
   bannerViewContainer_ = std::make_shared<platform::ui::View>(Rect(0, b.height(), b.width(), 0));
   titleLabel_ = std::make_shared<platform::ui::Label>();
   titleLabel_->setHidden(true);
@@ -92,7 +129,7 @@ void VXHistoryViewController::loadView() {
   view()->addSubview(bannerViewContainer_);
   view()->addSubview(titleLabel_);
   // The filter rises above the banner.
-  view()->addSubview(segment_);
+  view()->addSubview(filterBar_->view());
 }
 
 void VXHistoryViewController::viewDidLoad() {
@@ -148,24 +185,22 @@ void VXHistoryViewController::initializeUI() {
   calendarButton_->accessibilityLabel = VXAccessibilityText("Calendar");
   navigationItem()->rightBarButtonItems = {addSessionButton_, calendarButton_};
   updateFormatters();
-  VXRegisterHistoryCellNibs();
-  historyList_->registerNibForCellReuseIdentifier(VXHistoryTableViewCell::kNibName,
-                                                  VXHistoryTableViewCell::kNibName);
-  historyList_->registerClassForHeaderFooterViewReuseIdentifier<VXHistoryFooterView>(
-      VXHistoryFooterView::reuseIdentifier());
-  historyList_->setDataSource(sharedAs<VXHistoryViewController>());
-  historyList_->setDelegate(sharedAs<VXHistoryViewController>());
+  VXHistoryTableSource::registerViews(*historyList_);
+  historyList_->setDataSource(tableSource_);
+  historyList_->setDelegate(tableSource_);
   setAdContainerHidden(true, false);
   auto indicators = historyList_->scrollIndicatorInsets();
   indicators.top = kHeaderHeight;
   historyList_->setScrollIndicatorInsets(indicators);
   historyList_->setScrollsToTop(true);
-  historyList_->setRowHeight(kRowHeight);
+  historyList_->setRowHeight(VXHistoryTableSource::kRowHeight);
   auto users = VXUserModule::sharedModule();
   if (users && users->isCurrentUserLoggedIn())
-    createPullToRefresh(true);
+    syncRefresh_->showPullToRefresh(historyList_, true);
   setCurrentSection(0);
-  initializeFilterSegmentView();
+  filterBar_->style(VXSettings::settings()->get(settings::currentHistoryViewFilterType),
+                    sharedAs<VXHistoryViewController>());
+  reloadSessionsAnimated(true);
   auto unit = VXSettings::settings()->get(settings::kBannerAdUnitIdHistoryList);
   adBannerView_ = VXAdBannerView::initWithAdUnitId(
       unit.value_or(""), shared_from_this() ? sharedAs<platform::ui::ViewController>() : nullptr);
@@ -176,32 +211,14 @@ void VXHistoryViewController::initializeUI() {
 }
 
 void VXHistoryViewController::updateFormatters() {
-  rows_.updateFormatters();
+  tableSource_->rows().updateFormatters();
   if (header_)
     header_->statisticsView()->updateFormatters();
 }
 
-void VXHistoryViewController::initializeFilterSegmentView() {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color tint =
-      historySheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
-  segment_->setSeparatorColor(historySheetColor(
-      sheet ? sheet->tableCellSeparatorColor() : std::nullopt, Color::lightGrayColor()));
-  segment_->setSelectedColor(tint);
-  segment_->setSelectedTextColor(Color::whiteColor());
-  segment_->setTextColor(tint);
-  segment_->setSelectedIndex(static_cast<int>(indexForHistoryFilterType(
-      VXSettings::settings()->get(settings::currentHistoryViewFilterType))));
-  segment_->setDelegate(sharedAs<VXHistoryViewController>());
-  reloadSessionsAnimated(true);
-}
-
 void VXHistoryViewController::localizeUI() {
   titleLabel_->setText(historyLocalized("History"));
-  static constexpr const char* kTitles[] = {"Week", "Month", "Year", "All"};
-  for (int tag = 1; tag <= 4; ++tag)
-    if (auto button = segment_->buttonWithTag(tag))
-      button->setTitle(historyLocalized(kTitles[tag - 1]), platform::ui::kControlStateNormal);
+  filterBar_->localize();
 }
 
 void VXHistoryViewController::styleUI() {
@@ -218,19 +235,17 @@ void VXHistoryViewController::viewDidLayoutSubviews() {
       v.setFrame(r);
   };
   place(*header_, Rect(0, 0, b.width(), kHeaderHeight));
-  // The segment rises from the bottom edge: its bottom constraint's constant is -44 shown, 0
-  // hidden.
-  place(*segment_, Rect(0, b.height() + segmentBottom_, b.width(), 44));
+  place(*filterBar_->view(), filterBar_->frameIn(b));
   const double bannerHeight = adBannerView_ ? VXAdBannerView::bannerSize().height : 0;
   place(*bannerViewContainer_,
         Rect(0, b.height() - bannerHeight - bannerBottom_ + 0, b.width(), bannerHeight));
   place(*emptyState_->containerView(),
         Rect(0, kHeaderHeight, b.width(), std::max(0.0, b.height() - kHeaderHeight)));
   if (!historyList_->tableFooterView()) {
-    auto footer = std::make_shared<platform::ui::View>(Rect(
-        0, 0, historyList_->bounds().width(),
-        std::max(0.0,
-                 historyList_->bounds().height() + kFooterHeight - kHeaderHeight - kRowHeight)));
+    auto footer = std::make_shared<platform::ui::View>(
+        Rect(0, 0, historyList_->bounds().width(),
+             std::max(0.0, historyList_->bounds().height() + VXHistoryTableSource::kFooterHeight -
+                               kHeaderHeight - VXHistoryTableSource::kRowHeight)));
     footer->setBackgroundColor(Color::clearColor());
     historyList_->setTableFooterView(footer);
   }
@@ -252,7 +267,7 @@ void VXHistoryViewController::registerNotifications() {
                                                 sharedAs<VXHistoryViewController>(),
                                                 &VXHistoryViewController::metricChanged);
   if (auto sync = VXSessionSyncModule::sharedModule())
-    sync->addDelegate(sharedAs<VXHistoryViewController>());
+    sync->addDelegate(syncRefresh_);
 }
 
 void VXHistoryViewController::setupRulez() {
@@ -261,8 +276,8 @@ void VXHistoryViewController::setupRulez() {
 }
 
 void VXHistoryViewController::updateSectionLabelTitles() {
-  header_->setTitles(headerDateStringForSection(currentSection_).value_or(""),
-                     headerSessionsStringForSection(currentSection_).value_or(""));
+  header_->setTitles(list_.headerDateStringForSection(currentSection_).value_or(""),
+                     list_.headerSessionsStringForSection(currentSection_).value_or(""));
 }
 
 void VXHistoryViewController::updateStatsAndSectionHeaderAnimated(bool animated) {
@@ -293,46 +308,16 @@ void VXHistoryViewController::recalculateAndSetSectionLabels() {
     setCurrentSection(next, true);
 }
 
-void VXHistoryViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+void VXHistoryViewController::listDidScroll(platform::ui::ScrollView& scrollView) {
   if (&scrollView != historyList_.get())
     return;
-  if (pullToRefresh_)
-    pullToRefresh_->scrollViewDidScroll(scrollView);
-  if (list_.sections().empty())
-    return;
-  previousTableViewYOffset_ = scrollView.contentOffset().y;
-  recalculateAndSetSectionLabels();
-}
-
-void VXHistoryViewController::scrollViewDidEndDragging(platform::ui::ScrollView& scrollView,
-                                                       bool decelerate) {
-  if (&scrollView == historyList_.get() && pullToRefresh_)
-    pullToRefresh_->scrollViewDidEndDragging(scrollView, decelerate);
-}
-
-void VXHistoryViewController::showHistorySegmentView(bool show) {
-  segmentBottom_ = show ? kFilterSegmentShown : kFilterSegmentHidden;
-  auto root = view();
-  auto segment = segment_;
-  if (show && segment_->isHidden()) {
-    segment_->setHidden(false);
-    platform::ui::View::animateWithDuration(0.3, [root] {
-      root->setNeedsLayout();
-      root->layoutIfNeeded();
-    });
-  } else if (!show && !segment_->isHidden()) {
-    platform::ui::View::animateWithDuration(
-        0.3,
-        [root] {
-          root->setNeedsLayout();
-          root->layoutIfNeeded();
-        },
-        [segment](bool) { segment->setHidden(true); });
-  }
+  syncRefresh_->scrollViewDidScroll(scrollView);
+  if (!list_.sections().empty())
+    recalculateAndSetSectionLabels();
 }
 
 void VXHistoryViewController::filterToolBar() {
-  showHistorySegmentView(segment_->isHidden());
+  filterBar_->toggle(view());
 }
 
 void VXHistoryViewController::historySegmentViewSelectIndex(VXHistorySegmentView&, int index) {
@@ -342,14 +327,14 @@ void VXHistoryViewController::historySegmentViewSelectIndex(VXHistorySegmentView
     currentSection_ = 0;
   }
   VXSettings::settings()->set(settings::currentHistoryViewFilterType,
-                              historyFilterTypeForIndex(index));
+                              VXHistoryListModel::historyFilterTypeForIndex(index));
   reloadSessionsAnimated(true);
-  showHistorySegmentView(false);
+  filterBar_->show(false, view());
 }
 
 void VXHistoryViewController::showEmptyTableViewController(bool show) {
   if (show)
-    emptyState_->show(*this, segment_.get());
+    emptyState_->show(*this, filterBar_->view().get());
   else
     emptyState_->hide(*this);
   if (calendarButton_ && calendarButton_->enabled != !list_.isEmpty()) {
@@ -426,13 +411,10 @@ void VXHistoryViewController::userChanged() {
   reloadSessionsAnimated(true);
   auto users = VXUserModule::sharedModule();
   const bool loggedIn = users && users->isCurrentUserLoggedIn();
-  if (!pullToRefresh_ && loggedIn) {
-    createPullToRefresh(false);
-  } else if (pullToRefresh_ && !loggedIn) {
-    pullToRefresh_->endRefreshing();
-    pullToRefresh_->removeFromSuperview();
-    pullToRefresh_.reset();
-  }
+  if (loggedIn)
+    syncRefresh_->showPullToRefresh(historyList_, false);
+  else
+    syncRefresh_->removePullToRefresh();
 }
 
 void VXHistoryViewController::metricChanged() {
@@ -443,7 +425,8 @@ void VXHistoryViewController::metricChanged() {
 
 void VXHistoryViewController::setAdContainerHidden(bool hidden, bool animated) {
   bannerBottom_ = hidden ? -VXAdBannerView::bannerSize().height : 0;
-  historyList_->setContentInset(platform::ui::EdgeInsets{kHeaderHeight, 0, -kFooterHeight, 0});
+  historyList_->setContentInset(
+      platform::ui::EdgeInsets{kHeaderHeight, 0, -VXHistoryTableSource::kFooterHeight, 0});
   if (!isViewLoaded())
     return;
   auto root = view();

@@ -23,14 +23,15 @@
 #include "src/screens/history/vx_history_prompts.h"
 #include "src/screens/history/vx_history_row_presenter.h"
 #include "src/screens/history/vx_history_section_header_view.h"
-#include "src/session/sync/vx_session_sync_module.h"
+#include "src/screens/history/vx_history_table_source.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 
 class VXDatabaseSession;
 class VXDatabaseUser;
 class VXHistoryStatisticsView;
-class VXHistoryPullToRefreshView;
+class VXHistoryFilterBar;
 class VXHistoryManualEntry;
+class VXHistorySyncRefresh;
 class VXEmptyTableViewController;
 
 namespace settings {
@@ -42,19 +43,12 @@ VX_SETTING(std::optional<std::string>, kBannerAdUnitIdHistoryList);
 // the current section's sums above the list; opens, deletes and syncs sessions and takes manual
 // entries.
 class VXHistoryViewController : public VXKestravonBaseViewController,
-                                public VXSessionSyncModuleDelegate,
                                 public VXAdBannerViewDelegate,
-                                public platform::ui::TableViewDataSource,
-                                public platform::ui::TableViewDelegate,
                                 public VXHistorySegmentViewDelegate {
  public:
   static constexpr const char* kNibName = "VXHistoryViewController";
   static constexpr const char* kScreenName = "history";
   static constexpr double kHeaderHeight = 157;
-  static constexpr double kRowHeight = 82;
-  static constexpr double kFooterHeight = 35;
-  static constexpr double kFilterSegmentShown = -44;
-  static constexpr double kFilterSegmentHidden = 0;
 
   VXHistoryViewController();
   ~VXHistoryViewController() override;
@@ -72,27 +66,12 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   // List.
   void reloadSessionsAnimated(bool animated);
   void reloadSessions() { reloadSessionsAnimated(false); }
-  void recalculateHistoryListSections();
-  void fetchHistoryList(VXDatabaseUser& user);
-  std::optional<std::string> headerDateStringForSection(long section) const {
-    return list_.headerDateStringForSection(section);
-  }
-  std::optional<std::string> headerSessionsStringForSection(long section) const {
-    return list_.headerSessionsStringForSection(section);
-  }
   void updateSectionLabelTitles();
   void updateStatsAndSectionHeaderAnimated(bool animated);
   long currentSection() const { return currentSection_; }
   void setCurrentSection(long section) { setCurrentSection(section, false); }
   void setCurrentSection(long section, bool animated);
   void recalculateAndSetSectionLabels();
-  static std::int64_t historyFilterTypeForIndex(long index) {
-    return VXHistoryListModel::historyFilterTypeForIndex(index);
-  }
-  static long indexForHistoryFilterType(std::int64_t type) {
-    return VXHistoryListModel::indexForHistoryFilterType(type);
-  }
-  void showHistorySegmentView(bool show);
   void filterToolBar();
   void historySegmentViewSelectIndex(VXHistorySegmentView& view, int index) override;
   void showEmptyTableViewController(bool show);
@@ -114,37 +93,10 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   void adBannerViewReceivedFirstAd(VXAdBannerView& banner) override;
   void adBannerShouldDisappear();
 
-  // Sync.
-  void syncModuleDidFailWithError(VXSessionSyncModule&, const platform::Error&) override;
-  void syncModuleDidCancelSync(VXSessionSyncModule&) override;
-  void syncModuleDidFinishPageSync(VXSessionSyncModule&) override;
-  void syncModuleDidFinishSync(VXSessionSyncModule&) override;
-
-  // Table.
-  int numberOfSectionsInTableView(platform::ui::TableView&) override;
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table,
-      const platform::ui::IndexPath& path) override;
-  void tableViewCommitEditingStyleForRowAtIndexPath(platform::ui::TableView& table,
-                                                    platform::ui::TableViewCellEditingStyle style,
-                                                    const platform::ui::IndexPath& path) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override {
-    return kRowHeight;
-  }
-  std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&, int) override {
-    return 0;
-  }
-  std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&,
-                                                          int section) override;
-  std::shared_ptr<platform::ui::View> tableViewViewForFooterInSection(
-      platform::ui::TableView& table,
-      int section) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                        const platform::ui::IndexPath& path) override;
-  void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
-  void scrollViewDidEndDragging(platform::ui::ScrollView& scrollView, bool decelerate) override;
+  // A row's session deleted (swiped away); the list scrolled.
+  void deleteSessionAtIndexPath(platform::ui::TableView& table,
+                                const platform::ui::IndexPath& path);
+  void listDidScroll(platform::ui::ScrollView& scrollView);
 
   // State.
   const VXHistoryListModel& listModel() const { return list_; }
@@ -154,7 +106,6 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   const std::vector<std::vector<std::shared_ptr<VXDatabaseSession>>>& historyListSections() const {
     return list_.sections();
   }
-  bool isDeleteSessionSync() const { return isDeleteSessionSync_; }
   const std::set<std::string>& viewedSessionDetailObjectIds() const { return viewed_; }
   const std::shared_ptr<VXDatabaseSession>& selectedSession() const { return selectedSession_; }
   // The navigation of a manual entry being made, nullptr when none is.
@@ -175,16 +126,11 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   const std::shared_ptr<platform::ui::Label>& currentSectionSessionsLabel() const {
     return header_->countLabel();
   }
-  const std::shared_ptr<VXHistorySegmentView>& filterSegmentView() const { return segment_; }
-  double filterSegmentViewBottomConstant() const { return segmentBottom_; }
   const std::shared_ptr<platform::ui::View>& noSessionContainerView() const {
     return emptyState_->containerView();
   }
   const std::shared_ptr<VXEmptyTableViewController>& emptyTableViewController() const {
     return emptyState_->controller();
-  }
-  const std::shared_ptr<VXHistoryPullToRefreshView>& pullToRefresh() const {
-    return pullToRefresh_;
   }
   const std::shared_ptr<platform::ui::BarButtonItem>& calendarButton() const {
     return calendarButton_;
@@ -195,7 +141,9 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXHintBubble> manualSessionBubble() const {
     return prompts_ ? prompts_->manualSessionBubble() : nullptr;
   }
-  size_t cachedRowModelCount() const { return rows_.rowModelCount(); }
+  VXHistoryTableSource& tableSource() const { return *tableSource_; }
+  VXHistorySyncRefresh& syncRefresh() const { return *syncRefresh_; }
+  const VXHistoryFilterBar& filterBar() const { return *filterBar_; }
 
   // The calendar of the sections (tests fix locale and zone).
   static void setCalendarProviderForTesting(std::function<platform::Calendar()> provider) {
@@ -204,13 +152,10 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
 
  private:
   void initializeUI();
-  void initializeFilterSegmentView();
   void styleUI();
   void localizeUI();
   void registerNotifications();
   void setupRulez();
-  void createPullToRefresh(bool startIfSyncing);
-  std::string lastSyncText() const;
   std::shared_ptr<platform::ui::BarButtonItem> barButton(const char* image,
                                                          std::function<void()> action);
   std::int64_t storedFilterType() const;
@@ -220,25 +165,21 @@ class VXHistoryViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::View> bannerViewContainer_;
   std::shared_ptr<platform::ui::Label> titleLabel_;
   std::shared_ptr<VXHistorySectionHeaderView> header_;
-  std::shared_ptr<VXHistorySegmentView> segment_;
-  double segmentBottom_ = kFilterSegmentHidden;
   double bannerBottom_ = 0;
 
   // State.
   VXHistoryListModel list_;
-  VXHistoryRowPresenter rows_;
+  std::shared_ptr<VXHistoryTableSource> tableSource_;
+  std::shared_ptr<VXHistorySyncRefresh> syncRefresh_;
+  std::unique_ptr<VXHistoryFilterBar> filterBar_;
   long currentSection_ = 0;
-  bool isDeleteSessionSync_ = false;
-  double previousTableViewYOffset_ = 0;
   std::shared_ptr<platform::ui::BarButtonItem> drawerButton_, addSessionButton_, calendarButton_;
-  std::shared_ptr<VXHistoryPullToRefreshView> pullToRefresh_;
   std::shared_ptr<VXDatabaseSession> selectedSession_;
   std::shared_ptr<VXHistoryManualEntry> manualEntry_;
   std::shared_ptr<VXAdBannerView> adBannerView_;
   std::unique_ptr<VXHistoryEmptyState> emptyState_;
   std::unique_ptr<VXHistoryPrompts> prompts_;
   std::set<std::string> viewed_;
-  bool footerCreated_ = false;
 };
 
 // The factories the shell opens the two sections with; the widget's statistics.

@@ -14,6 +14,7 @@
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_parts.h"
 #include "src/screens/history/vx_history_prompts.h"
+#include "src/screens/history/vx_history_sync_refresh.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/user/vx_user_module.h"
 
@@ -22,12 +23,7 @@ using platform::graphics::Rect;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
-void VXHistoryViewController::tableViewCommitEditingStyleForRowAtIndexPath(
-    TableView& table,
-    platform::ui::TableViewCellEditingStyle style,
-    const IndexPath& path) {
-  if (style != platform::ui::TableViewCellEditingStyle::Delete)
-    return;
+void VXHistoryViewController::deleteSessionAtIndexPath(TableView& table, const IndexPath& path) {
   const auto session = list_.sessionAt(path);
   if (!session)
     return;
@@ -42,7 +38,7 @@ void VXHistoryViewController::tableViewCommitEditingStyleForRowAtIndexPath(
   const bool loggedIn = users && users->isCurrentUserLoggedIn();
   auto sync = VXSessionSyncModule::sharedModule();
   if (loggedIn && !(sync && sync->isSyncing())) {
-    isDeleteSessionSync_ = true;
+    syncRefresh_->setDeleteSessionSync(true);
     table.beginUpdates();
     list_.removeRowAt(path);
     if (rowsBefore == 1)
@@ -72,10 +68,10 @@ void VXHistoryViewController::tableViewCommitEditingStyleForRowAtIndexPath(
     if (auto st = session->deleteObject(); !st)
       historyLog("the session could not be deleted: " + st.error().localizedDescription());
   }
-  if (isDeleteSessionSync_ && !syncStarted) {
+  if (syncRefresh_->isDeleteSessionSync() && !syncStarted) {
     // No sync will end to clear the flag: the animation stands, and later reloads update the
     // table again.
-    isDeleteSessionSync_ = false;
+    syncRefresh_->setDeleteSessionSync(false);
   }
   notifications::postNotificationName(kNotifyHistorySessionDeleted);
   notifications::postNotificationName(kNotifyHistoryReloaded);

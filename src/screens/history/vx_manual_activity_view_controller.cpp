@@ -1,6 +1,5 @@
 #include "src/screens/history/vx_manual_activity_view_controller.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/locale.h"
@@ -17,14 +16,10 @@
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
-#include "src/metrics/calories/vx_calories_calculation.h"
 #include "src/screens/common/vx_sport_type_chooser_cell.h"
 #include "src/screens/history/cells/vx_history_texts.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/uikit/image/vx_image_extensions.h"
-#include "src/uikit/pickers/vx_distance_pace_pickers.h"
-#include "src/uikit/pickers/vx_duration_picker_view.h"
-#include "src/uikit/pickers/vx_rate_pickers.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/user/vx_user_module.h"
@@ -38,18 +33,13 @@ using platform::ui::TableViewCell;
 
 namespace {
 
-// The rows' titles by tag; the start time's wheels are labelled the same.
+// The rows' titles by tag; the start time's wheels are labelled the same (the picker rows).
 constexpr const char* kTitles[] = {"Duration", "Distance", "Calories", "Start time"};
 
 constexpr const char* kValueCellIdentifier = "Cell";
-constexpr const char* kDatePickerCellIdentifier = "datePickerCell";
 
 void manualLog(const std::string& message) {
   std::fprintf(stderr, "manual entry: %s\n", message.c_str());
-}
-
-std::int64_t nowSecondsFloor() {
-  return static_cast<std::int64_t>(std::floor(platform::Date::now().timeIntervalSince1970()));
 }
 
 Color manualSheetColor(const std::optional<Color>& c, const Color& fallback) {
@@ -66,6 +56,12 @@ platform::ui::NibContents buildManualActivityScreen(const std::shared_ptr<platfo
 
 std::shared_ptr<VXManualActivityViewController> VXManualActivityViewController::create() {
   auto screen = std::make_shared<VXManualActivityViewController>();
+  std::weak_ptr<VXManualActivityViewController> weak = screen;
+  screen->pickerRows_ =
+      std::make_shared<VXManualActivityPickerRows>(weak, [weak](platform::Date date) {
+        if (auto self = weak.lock(); self && self->form_)
+          self->form_->setStart(date);
+      });
   if (!screen->setUpSession())
     manualLog("the entry has no session: the store is not set up");
   return screen;
@@ -87,37 +83,29 @@ bool VXManualActivityViewController::setUpSession() {
   context_ = platform::coredata::ManagedObjectContext::create(
       platform::coredata::ConcurrencyType::MainQueue);
   context_->setParentContext(main);
-  session_ = VXDatabaseSession::createObjectInContext(context_);
-  if (!session_)
+  auto session = VXDatabaseSession::createObjectInContext(context_);
+  if (!session)
     return false;
-  const std::int64_t sportType = VXSettings::settings()->get(settings::currentManualSportType);
-  session_->setSportType(sportType);
-  distanceIrrelevant = VXSportTypesHelper::isDistanceIrrelevantSportType(sportType);
-  session_->setDistance(0);
-  session_->setManuallyEntered(true);
-  startTimeChanged = false;
-  caloriesManuallyEntered = false;
-  session_->setDuration(kInitialDuration);
-  calcCalories();
-  initialDate = platform::Date::now();
-  const std::int64_t start =
-      (static_cast<std::int64_t>(std::floor(initialDate.timeIntervalSince1970())) -
-       kInitialDuration / 1000) *
-      1000;
-  session_->setStartUnixTimestamp(start);
-  session_->setEndUnixTimestamp(start + kInitialDuration);
-  shownPickerTag = kTagDuration;
-  pickerIndexPath = IndexPath::forRow(1, 0);
+  form_ = std::make_unique<VXManualActivityForm>(
+      session, VXSettings::settings()->get(settings::currentManualSportType),
+      platform::Date::now());
+  form_->setDerivedValueChanged([this](Tag tag) { reloadRowWithTag(tag); });
+  pickerRows_->setDistanceIrrelevant(form_->distanceIrrelevant());
+  pickerRows_->openUnder(kTagDuration);
   // The entry joins the user's list inside its own context, so the list shows it once stored.
   auto users = VXUserModule::sharedModule();
   if (auto user = users ? users->currentUser() : nullptr)
     if (auto info = user->sessionInfo(); info && info->coreDataObject()) {
       auto list = context_->objectWithID(info->coreDataObject()->objectID());
-      if (list && session_->coreDataObject())
-        if (auto st = list->addObject("sessions", session_->coreDataObject()); !st)
+      if (list && session->coreDataObject())
+        if (auto st = list->addObject("sessions", session->coreDataObject()); !st)
           manualLog(st.error().localizedDescription());
     }
   return true;
+}
+
+std::shared_ptr<VXDatabaseSession> VXManualActivityViewController::actSession() const {
+  return form_ ? form_->session() : nullptr;
 }
 
 void VXManualActivityViewController::loadView() {
@@ -219,127 +207,33 @@ void VXManualActivityViewController::refreshNavigationBar() {
 }
 
 void VXManualActivityViewController::updateSportTypeView() {
-  if (!session_ || !sportTypeLabel_)
+  auto session = actSession();
+  if (!session || !sportTypeLabel_)
     return;
   auto sheet = VXStyleSheet::globalStyleSheet();
   const Color tint =
       manualSheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
-  sportTypeImage_->setImage(activitySportTypeImage(session_->sportType(), tint));
-  sportTypeLabel_->setText(VXSportTypesHelper::stringForSportType(session_->sportType()));
-}
-
-std::optional<int> VXManualActivityViewController::pickerRow() const {
-  return pickerIndexPath ? std::optional<int>(pickerIndexPath->row) : std::nullopt;
-}
-
-long VXManualActivityViewController::tagForRow(int row) const {
-  return VXManualActivityValues::tagForRow(row, distanceIrrelevant, pickerRow());
-}
-
-int VXManualActivityViewController::rowForTag(long tag) const {
-  return VXManualActivityValues::rowForTag(tag, distanceIrrelevant, pickerRow());
+  sportTypeImage_->setImage(activitySportTypeImage(session->sportType(), tint));
+  sportTypeLabel_->setText(VXSportTypesHelper::stringForSportType(session->sportType()));
 }
 
 std::string VXManualActivityViewController::valueTextForTag(long tag) {
-  if (!session_ || !values_)
-    return "";
-  return values_->textForTag(tag, {session_->duration(), static_cast<double>(session_->distance()),
-                                   session_->calories(), session_->startUnixTimestamp()});
+  return form_ && values_ ? values_->textForTag(tag, form_->entry()) : "";
 }
 
 int VXManualActivityViewController::tableViewNumberOfRowsInSection(TableView&, int) {
-  return VXManualActivityValues::numberOfRows(distanceIrrelevant, pickerIndexPath.has_value());
-}
-
-std::optional<double> VXManualActivityViewController::tableViewHeightForRowAtIndexPath(
-    TableView&,
-    const IndexPath& p) {
-  return pickerIndexPath && p.row == pickerIndexPath->row ? kPickerRowHeight : kValueRowHeight;
-}
-
-std::shared_ptr<TableViewCell> VXManualActivityViewController::pickerCell(TableView& table,
-                                                                          long tag) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  const Color background =
-      manualSheetColor(sheet ? sheet->tableBgColor() : std::nullopt, Color::whiteColor());
-  const bool metric = VXSettings::settings()->get(settings::isMetric);
-  std::weak_ptr<VXManualActivityViewController> weak = sharedAs<VXManualActivityViewController>();
-  if (tag == kTagStart) {
-    auto cell = std::make_shared<VXManualActivityDatePickerCell>(
-        platform::ui::TableViewCellStyle::Default, kDatePickerCellIdentifier);
-    auto picker = std::make_shared<platform::ui::DatePicker>(
-        Rect(0, 0, table.bounds().width(), kPickerRowHeight));
-    picker->setDatePickerMode(platform::ui::DatePickerMode::DateAndTime);
-    picker->setDate(platform::Date(static_cast<double>(session_->startUnixTimestamp() / 1000)));
-    picker->setMaximumDate(platform::Date::now());
-    picker->setBackgroundColor(Color::clearColor());
-    picker->setTag(static_cast<int>(tag));
-    picker->addTarget(
-        [weak](platform::ui::Control& sender, const platform::ui::Event*) {
-          // Only the open row's wheels speak for the entry.
-          if (auto self = weak.lock(); self && self->openDatePicker_.get() == &sender)
-            self->startTimeChangedTo(static_cast<platform::ui::DatePicker&>(sender).date());
-        },
-        platform::ui::kControlEventValueChanged);
-    picker->setClipsToBounds(true);
-    picker->setAccessibilityLabel(historyLocalized(kTitles[kTagStart]));
-    cell->setClipsToBounds(true);
-    cell->contentView()->addSubview(picker);
-    cell->datePickerView = picker;
-    cell->setBackgroundColor(background);
-    cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-    cell->setTag(static_cast<int>(tag));
-    openDatePicker_ = picker;
-    openPicker_.reset();
-    return cell;
-  }
-  auto cell = std::make_shared<VXManualActivityValuePickerCell>(
-      platform::ui::TableViewCellStyle::Default,
-      tag == kTagDuration   ? "durationPickerCellIdentifier"
-      : tag == kTagDistance ? "distancePickerCellIdentifier"
-                            : "caloriesPickerCellIdentifier");
-  const Rect frame(0, 0, table.bounds().width(), kPickerRowHeight);
-  std::shared_ptr<VXBasePickerView> picker;
-  if (tag == kTagDuration) {
-    auto duration = std::make_shared<VXDurationPickerView>(frame);
-    duration->setType(1);
-    duration->setSecondsStepSize(1);
-    duration->setMinValue(0);
-    duration->setIsMetric(metric);
-    duration->setCurrentValue(session_->duration());
-    picker = duration;
-  } else if (tag == kTagDistance) {
-    auto distance = std::make_shared<VXDistancePickerView>(frame);
-    distance->setIsMetric(metric);
-    distance->setCurrentValue(session_->distance());
-    picker = distance;
-  } else {
-    auto calories = std::make_shared<VXCaloriesPickerView>(frame);
-    calories->setMaxValue(99999);
-    calories->setIsMetric(metric);
-    calories->setCurrentValue(session_->calories());
-    picker = calories;
-  }
-  picker->setTag(static_cast<int>(tag));
-  picker->setDelegate(weak);
-  picker->setClipsToBounds(true);
-  cell->setClipsToBounds(true);
-  cell->picker = picker;
-  cell->contentView()->addSubview(picker);
-  cell->setBackgroundColor(background);
-  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
-  cell->setTag(static_cast<int>(tag));
-  openPicker_ = picker;
-  openDatePicker_.reset();
-  return cell;
+  return pickerRows_ ? pickerRows_->numberOfRows() : 0;
 }
 
 std::shared_ptr<TableViewCell> VXManualActivityViewController::tableViewCellForRowAtIndexPath(
     TableView& table,
     const IndexPath& path) {
-  if (pickerIndexPath && path.row == pickerIndexPath->row)
-    return pickerCell(table, shownPickerTag);
-  const long tag = tagForRow(path.row);
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  if (pickerRows_->isPickerRow(path.row))
+    return pickerRows_->pickerCell(
+        table, form_ ? form_->entry() : VXManualActivityValues::Entry{},
+        manualSheetColor(sheet ? sheet->tableBgColor() : std::nullopt, Color::whiteColor()));
+  const long tag = pickerRows_->tagForRow(path.row);
   auto cell = table.dequeueReusableCellWithIdentifier(kValueCellIdentifier);
   if (!cell || cell->textLabel() == nullptr)
     cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Value1,
@@ -349,7 +243,6 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::tableViewCellForR
     cell = std::make_shared<TableViewCell>(platform::ui::TableViewCellStyle::Value1,
                                            kValueCellIdentifier);
   cell->setTag(static_cast<int>(tag));
-  auto sheet = VXStyleSheet::globalStyleSheet();
   const Color tint =
       manualSheetColor(sheet ? sheet->tintColor() : std::nullopt, Color::blueColor());
   auto kestravon = std::dynamic_pointer_cast<VXKestravonStyleSheet>(sheet);
@@ -368,7 +261,7 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::tableViewCellForR
       cell->detailTextLabel()->setFont(h2->font());
   }
   cell->detailTextLabel()->setTextColor(
-      shownPickerTag == tag
+      pickerRows_->shownPickerTag() == tag
           ? tint
           : manualSheetColor(sheet ? sheet->colorGrey() : std::nullopt, Color::grayColor()));
   cell->detailTextLabel()->setText(valueTextForTag(tag));
@@ -378,186 +271,62 @@ std::shared_ptr<TableViewCell> VXManualActivityViewController::tableViewCellForR
   return cell;
 }
 
-void VXManualActivityViewController::savePickerValues(long tag) {
-  if (!session_)
-    return;
-  switch (tag) {
-    case kTagDuration:
-      if (openPicker_) {
-        session_->setDuration(static_cast<std::int32_t>(openPicker_->currentValue()));
-        session_->setEndUnixTimestamp(session_->startUnixTimestamp() + session_->duration());
-      }
-      break;
-    case kTagDistance:
-      if (openPicker_)
-        session_->setDistance(static_cast<float>(openPicker_->currentValue()));
-      break;
-    case kTagCalories:
-      if (openPicker_)
-        session_->setCalories(static_cast<std::int32_t>(openPicker_->currentValue()));
-      break;
-    case kTagStart:
-      if (openDatePicker_) {
-        session_->setStartUnixTimestamp(
-            static_cast<std::int64_t>(std::floor(openDatePicker_->date().timeIntervalSince1970())) *
-            1000);
-        session_->setEndUnixTimestamp(session_->startUnixTimestamp() + session_->duration());
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 void VXManualActivityViewController::tableViewDidSelectRowAtIndexPath(TableView& table,
                                                                       const IndexPath& path) {
-  table.deselectRowAtIndexPath(path, true);
-  if (path.row > 0)
-    table.deselectRowAtIndexPath(IndexPath::forRow(path.row - 1, 0), true);
-  if (pickerIndexPath && path.row == pickerIndexPath->row)
-    return;
-  const long tag = tagForRow(path.row);
-  const auto oldPicker = pickerIndexPath;
-  const bool pickerAbove = oldPicker && oldPicker->row < path.row;
-  if (oldPicker) {
-    table.beginUpdates();
-    savePickerValues(shownPickerTag);
-    const int editedRow = oldPicker->row - 1;
-    shownPickerTag = kTagNone;
-    pickerIndexPath.reset();
-    forgetOpenPicker();
-    (void)table.deleteRowsAtIndexPaths({*oldPicker}, platform::ui::TableViewRowAnimation::Fade);
-    (void)table.endUpdates();
-    (void)table.reloadRowsAtIndexPaths({IndexPath::forRow(editedRow, 0)},
-                                       platform::ui::TableViewRowAnimation::Automatic);
-  }
-  if (oldPicker && path.row + 1 == oldPicker->row)
-    return;  // a tap on the edited row only closes its picker
-  const int tappedRow = pickerAbove ? path.row - 1 : path.row;
-  shownPickerTag = tag;
-  pickerIndexPath = IndexPath::forRow(tappedRow + 1, 0);
-  table.beginUpdates();
-  (void)table.insertRowsAtIndexPaths({*pickerIndexPath}, platform::ui::TableViewRowAnimation::Fade);
-  (void)table.endUpdates();
-  (void)table.reloadRowsAtIndexPaths({IndexPath::forRow(tappedRow, 0)},
-                                     platform::ui::TableViewRowAnimation::Automatic);
-  table.scrollToRowAtIndexPath(*pickerIndexPath, platform::ui::TableViewScrollPosition::Middle,
-                               true);
-}
-
-// A closed row's wheels may still be turning: from now on they speak to no one.
-void VXManualActivityViewController::forgetOpenPicker() {
-  if (openPicker_)
-    openPicker_->setDelegate({});
-  openPicker_.reset();
-  openDatePicker_.reset();
+  pickerRows_->selectRow(table, path.row, [this](Tag tag, double value) {
+    if (form_)
+      form_->keepShownValue(tag, value);
+  });
 }
 
 void VXManualActivityViewController::reloadRowWithTag(long tag) {
   if (!table_ || !isViewLoaded())
     return;
-  if (tag == kTagDistance && distanceIrrelevant)
+  if (tag == kTagDistance && form_ && form_->distanceIrrelevant())
     return;
-  const int row = rowForTag(tag);
+  const int row = pickerRows_->rowForTag(tag);
   if (row < table_->numberOfRowsInSection(0))
     (void)table_->reloadRowsAtIndexPaths({IndexPath::forRow(row, 0)},
                                          platform::ui::TableViewRowAnimation::Automatic);
 }
 
-void VXManualActivityViewController::calcCalories() {
-  if (caloriesManuallyEntered || !session_)
-    return;
-  if (session_->duration() == 0) {
-    session_->setCalories(0);
-  } else {
-    const std::int32_t seconds = session_->duration() / 1000;
-    const float speed = seconds > 0 ? session_->distance() / static_cast<float>(seconds) : 0.0f;
-    float weight = 75.0f;
-    bool male = true;
-    auto users = VXUserModule::sharedModule();
-    if (auto user = users ? users->currentUser() : nullptr) {
-      weight = user->weightInKgOrDefault();
-      male = user->genderIsMale();
-    }
-    const float kcal = VXCaloriesCalculation::caloriesForAvgSpeedInMeterPerSeconds(
-        speed, static_cast<float>(seconds), weight, session_->sportType(), male);
-    session_->setCalories(std::isfinite(kcal) ? static_cast<std::int32_t>(kcal) : 0);
-  }
-  reloadRowWithTag(kTagCalories);
-}
-
-void VXManualActivityViewController::calcStartTime() {
-  if (startTimeChanged || !session_)
-    return;
-  const std::int64_t start = nowSecondsFloor() * 1000 - session_->duration();
-  session_->setStartUnixTimestamp(start);
-  session_->setEndUnixTimestamp(start + session_->duration());
-  reloadRowWithTag(kTagStart);
-}
-
-void VXManualActivityViewController::startTimeChangedTo(platform::Date date) {
-  if (!session_)
-    return;
-  startTimeChanged = true;
-  session_->setStartUnixTimestamp(
-      static_cast<std::int64_t>(std::floor(date.timeIntervalSince1970())) * 1000);
-  session_->setEndUnixTimestamp(session_->startUnixTimestamp() + session_->duration());
-  reloadRowWithTag(kTagStart);
-}
-
 void VXManualActivityViewController::pickerViewDidChangeCurrentValue(VXBasePickerView& picker,
                                                                      double value,
                                                                      int) {
-  if (!session_)
+  if (!form_)
     return;
   switch (picker.tag()) {
     case kTagDuration:
-      session_->setDuration(static_cast<std::int32_t>(value));
-      calcCalories();
-      calcStartTime();
-      session_->setEndUnixTimestamp(session_->startUnixTimestamp() + session_->duration());
+      form_->setDuration(static_cast<std::int32_t>(value));
       break;
     case kTagDistance:
-      session_->setDistance(static_cast<float>(value));
-      calcCalories();
+      form_->setDistance(static_cast<float>(value));
       break;
     case kTagCalories:
-      session_->setCalories(static_cast<std::int32_t>(value));
-      caloriesManuallyEntered = true;
+      form_->setCalories(static_cast<std::int32_t>(value));
       break;
     default:
       return;
   }
-  if (pickerIndexPath && pickerIndexPath->row > 0 && table_)
-    (void)table_->reloadRowsAtIndexPaths({IndexPath::forRow(pickerIndexPath->row - 1, 0)},
+  const auto& open = pickerRows_->pickerIndexPath();
+  if (open && open->row > 0 && table_)
+    (void)table_->reloadRowsAtIndexPaths({IndexPath::forRow(open->row - 1, 0)},
                                          platform::ui::TableViewRowAnimation::Automatic);
 }
 
 void VXManualActivityViewController::showAfterSessionScreen() {
-  if (!session_)
+  if (!form_)
     return;
-  // An activity entered by hand has happened: it cannot end after now (a start picked at the
-  // latest moment, then a longer duration). It stays on the screen to be put right.
-  if (session_->duration() != 0 && session_->endUnixTimestamp() > platform::Date::now().millis()) {
-    platform::ui::AlertView::create(
-        "",
-        historyLocalized("Your activity cannot end in the future. Please choose an earlier "
-                         "start time or a shorter duration."),
-        {}, historyLocalized("Okay"))
-        ->show();
+  // A refused entry stays on the screen to be put right.
+  if (auto problem = form_->problem(platform::Date::now().millis())) {
+    platform::ui::AlertView::create("", *problem, {}, historyLocalized("Okay"))->show();
     return;
   }
-  if (session_->duration() != 0) {
-    handedOn_ = true;
-    if (auto d = delegate.lock())
-      d->manualActivityChooserDidFinishWithSession(*this, session_);
-    // Counted once the entry really goes on: a blocked Next adds nothing.
-    notifications::postNotificationName(kNotifyHistoryManualSessionAdded);
-    return;
-  }
-  platform::ui::AlertView::create("", historyLocalized("Please enter a duration for your activity"),
-                                  {}, historyLocalized("Okay"))
-      ->show();
+  handedOn_ = true;
+  if (auto d = delegate.lock())
+    d->manualActivityChooserDidFinishWithSession(*this, form_->session());
+  // Counted once the entry really goes on: a blocked Next adds nothing.
+  notifications::postNotificationName(kNotifyHistoryManualSessionAdded);
 }
 
 void VXManualActivityViewController::cancelManualActivityCreation() {
@@ -565,12 +334,12 @@ void VXManualActivityViewController::cancelManualActivityCreation() {
     return;
   cancelled_ = true;
   notifications::postNotificationName(kNotifyManualActivityCreationCancelled, nullptr,
-                                      Value(session_));
+                                      Value(actSession()));
   // Records of the other stores that readers of the entry made for it (the after-session screen,
   // the cancellation's observers) go with it; the entry itself never left its context, so
   // dropping the context's changes deletes it.
-  if (session_)
-    if (auto st = session_->deleteObject(); !st)
+  if (form_)
+    if (auto st = form_->session()->deleteObject(); !st)
       manualLog("the entry's records could not be deleted: " + st.error().localizedDescription());
   if (context_)
     context_->performBlockAndWait([&] { context_->rollback(); });
@@ -579,8 +348,8 @@ void VXManualActivityViewController::cancelManualActivityCreation() {
 void VXManualActivityViewController::sportTypeViewClicked() {
   if (sportTypeChooser_)
     return;
-  if (pickerIndexPath && table_)
-    tableViewDidSelectRowAtIndexPath(*table_, IndexPath::forRow(pickerIndexPath->row - 1, 0));
+  if (const auto& open = pickerRows_->pickerIndexPath(); open && table_)
+    tableViewDidSelectRowAtIndexPath(*table_, IndexPath::forRow(open->row - 1, 0));
   VXAnalyticsTracking::tagScreen("Choose Activity Type");
   sportTypeChooser_ = std::make_shared<VXSportTypeChooserViewController>();
   sportTypeChooser_->setUsedForManualActivity(true);
@@ -644,18 +413,14 @@ void VXManualActivityViewController::sportTypeChooserViewControllerDidCloseWithS
     VXSportTypeChooserViewController&,
     std::int64_t sportType) {
   hideSportTypeChooserViewController();
-  if (!session_)
+  if (!form_)
     return;
-  session_->setSportType(sportType);
+  form_->setSportType(sportType);
   VXSettings::settings()->set(settings::currentManualSportType, sportType);
-  distanceIrrelevant = VXSportTypesHelper::isDistanceIrrelevantSportType(sportType);
-  if (distanceIrrelevant)
-    session_->setDistance(0);
   updateSportTypeView();
-  pickerIndexPath.reset();
-  shownPickerTag = kTagNone;
-  forgetOpenPicker();
+  pickerRows_->setDistanceIrrelevant(form_->distanceIrrelevant());
+  pickerRows_->close();
   table_->reloadData();
   tableViewDidSelectRowAtIndexPath(*table_, IndexPath::forRow(0, 0));
-  calcCalories();
+  form_->estimateCalories();
 }

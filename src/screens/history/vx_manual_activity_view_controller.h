@@ -13,7 +13,8 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/table_view.h"
 #include "src/screens/common/vx_sport_type_chooser_view_controller.h"
-#include "src/screens/history/vx_manual_activity_picker_cells.h"
+#include "src/screens/history/vx_manual_activity_form.h"
+#include "src/screens/history/vx_manual_activity_picker_rows.h"
 #include "src/screens/history/vx_manual_activity_values.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
@@ -39,9 +40,6 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
                                        public VXSportTypeChooserViewControllerDelegate {
  public:
   static constexpr const char* kNibName = "VXManualActivityViewController";
-  static constexpr std::int32_t kInitialDuration = 3600000;
-  static constexpr double kValueRowHeight = 52;
-  static constexpr double kPickerRowHeight = 162;
   static constexpr double kSportTypeViewHeight = 125;
   static constexpr double kSportTypeViewGap = 12;
   using Tag = VXManualActivityValues::Tag;
@@ -54,13 +52,10 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   std::string className() const override { return "VXManualActivityViewController"; }
 
   std::weak_ptr<VXManualActivityViewControllerDelegate> delegate;
-  bool startTimeChanged = false;
-  bool caloriesManuallyEntered = false;
-  bool distanceIrrelevant = false;
-  long shownPickerTag = kTagDuration;
-  std::optional<platform::ui::IndexPath> pickerIndexPath;
-  platform::Date initialDate;
-  const std::shared_ptr<VXDatabaseSession>& actSession() const { return session_; }
+  // The entered values; nullptr when the store was not set up.
+  std::shared_ptr<VXDatabaseSession> actSession() const;
+  VXManualActivityForm& form() const { return *form_; }
+  const VXManualActivityPickerRows& pickerRows() const { return *pickerRows_; }
   std::shared_ptr<platform::ui::TableView> tableView() const override { return table_; }
   const std::shared_ptr<platform::ui::Label>& sportTypeLabel() const { return sportTypeLabel_; }
   const std::shared_ptr<platform::ui::View>& sportTypeView() const { return sportTypeView_; }
@@ -80,21 +75,19 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   void showAfterSessionScreen();
   void sportTypeViewClicked();
   void hideSportTypeChooserViewController();
-  void calcCalories();
-  void calcStartTime();
-  void startTimeChangedTo(platform::Date date);
   // The text the value row of a tag shows.
   std::string valueTextForTag(long tag);
-  // Logical tag of a visible row (kTagNone for the picker row).
-  long tagForRow(int row) const;
 
   // Table.
   int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
   std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
       platform::ui::TableView& table,
       const platform::ui::IndexPath& path) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath& p) override;
+  std::optional<double> tableViewHeightForRowAtIndexPath(
+      platform::ui::TableView&,
+      const platform::ui::IndexPath& p) override {
+    return pickerRows_->heightForRow(p.row);
+  }
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&, int) override {
     return 0;
   }
@@ -112,19 +105,14 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
       std::int64_t sportType) override;
 
  private:
-  void forgetOpenPicker();
   bool setUpSession();
   void updateSportTypeView();
   void refreshNavigationBar();
-  void savePickerValues(long tag);
   void reloadRowWithTag(long tag);
-  int rowForTag(long tag) const;
-  std::optional<int> pickerRow() const;
-  std::shared_ptr<platform::ui::TableViewCell> pickerCell(platform::ui::TableView& table, long tag);
   std::shared_ptr<platform::ui::BarButtonItem> cancelItem();
 
   std::shared_ptr<platform::coredata::ManagedObjectContext> context_;
-  std::shared_ptr<VXDatabaseSession> session_;
+  std::unique_ptr<VXManualActivityForm> form_;
   std::shared_ptr<platform::ui::TableView> table_;
   std::shared_ptr<platform::ui::View> sportTypeView_;
   std::shared_ptr<platform::ui::ImageView> sportTypeImage_;
@@ -135,8 +123,7 @@ class VXManualActivityViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::BarButtonItem> nextButtonItem_;
   std::shared_ptr<platform::ui::BarButtonItem> dismissViewControllerButtonItem_;
   std::unique_ptr<VXManualActivityValues> values_;
-  std::shared_ptr<VXBasePickerView> openPicker_;
-  std::shared_ptr<platform::ui::DatePicker> openDatePicker_;
+  std::shared_ptr<VXManualActivityPickerRows> pickerRows_;
   double sportTypeHeight_ = kSportTypeViewHeight;
   double sportTypeGap_ = kSportTypeViewGap;
   bool handedOn_ = false;

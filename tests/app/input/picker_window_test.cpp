@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/app_home.h"
+#include "src/database/core/vx_database.h"
+#include "src/database/core/vx_database_class.h"
+#include "src/database/objects/vx_database_session_records.h"
+#include "src/database/objects/vx_database_user.h"
 #include "src/framework/units/vx_unit_converter.h"
-#include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
-#include "tests/support/server_double.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/store_query.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
@@ -375,21 +378,21 @@ void enterNewestByHand(const fs::path& home) {
   });
 }
 
-class PickerWindowTest : public ::testing::Test {
+class PickerWindowTest : public LoggedInWindowTest {
  protected:
+  PickerWindowTest() : LoggedInWindowTest(SignedIn{.synced = true}) {}
   void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-    seedSignedInHome(home(), true);
+    LoggedInWindowTest::SetUp();
+    if (IsSkipped())
+      return;
     completeProfile(home());
     enterNewestByHand(home());
   }
-  fs::path home() const { return dir.path() / "home"; }
 
   // One walk: the app started on the home, every picker turned `how`, the app quit.
   void walk(Turn how) {
-    AppWindow app(home(), {"--server", server.url("")}, signedInAppEnvironment());
+    auto launched = launch();
+    AppWindow& app = *launched;
     ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
     ASSERT_TRUE(reached(app, "VXMainPageViewController"));
     ASSERT_TRUE(pastHints(app));
@@ -445,9 +448,6 @@ class PickerWindowTest : public ::testing::Test {
         values[picker.name] = picker.stored(home());
     return values;
   }
-
-  TempDir dir;
-  ServerDouble server;
 };
 
 // Whether the stored text is the value expected: numbers (or lists of them, separated by commas)

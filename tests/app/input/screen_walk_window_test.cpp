@@ -28,12 +28,10 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/image_io.h"
 #include "platform/social/social_request.h"
-#include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/oauth1_server_double.h"
-#include "tests/support/server_double.h"
 #include "tests/support/store_query.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
@@ -212,18 +210,19 @@ platform::Value shareTexts() {
                                      {"message", "I just finished a run with Kestravon."}}}};
 }
 
-class ScreenWalkWindowTest : public ::testing::Test {
+class ScreenWalkWindowTest : public LoggedInWindowTest {
  protected:
+  ScreenWalkWindowTest() : LoggedInWindowTest(SignedIn{.synced = true}) {}
   void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
+    LoggedInWindowTest::SetUp();
+    if (IsSkipped())
+      return;
     server.setFallback([](const RecordedRequest& request) {
       // The share screen asks for its texts when it shows and waits for them.
       if (request.method == "POST" && request.path.find("/socialMedia/") != std::string::npos)
         return Reply::jsonValue(shareTexts());
       return Reply::withStatus(404);
     });
-    seedSignedInHome(home(), true);
     installBrowser();
     // Twitter's sign-in on the double: the desktop has no Twitter account, and the alert that
     // says so offers Connect, which hands the sign-in page to the browser.
@@ -234,8 +233,6 @@ class ScreenWalkWindowTest : public ::testing::Test {
                        std::string("SocialAPIBaseURL.") + platform::social::kServiceTypeTwitter);
     ASSERT_TRUE(defaults.synchronize());
   }
-  fs::path home() const { return dir.path() / "home"; }
-
   // The desktop's browser, as the app finds it (xdg-open on the path): it notes each page it is
   // given, so a link or a sign-in in the browser is an effect the walk sees.
   void installBrowser() {
@@ -261,8 +258,9 @@ class ScreenWalkWindowTest : public ::testing::Test {
     const auto size = fs::file_size(browserLog(), ec);
     return ec ? 0 : size;
   }
+  // Besides the signed-in user's: the browser and mailer above, and Twitter's consumer.
   std::vector<std::string> appEnvironment() const {
-    auto env = signedInAppEnvironment();
+    std::vector<std::string> env;
     const char* path = std::getenv("PATH");
     env.push_back("PATH=" + (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
     const OAuth1ServerDouble::Options consumer;
@@ -684,8 +682,6 @@ class ScreenWalkWindowTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  TempDir dir;
-  ServerDouble server;
   // Whether the walk came through that screen to the one it walks now, or it is the section's
   // screen in a state a step chose (the Activity page showing the workout a setup chose).
   bool onTrail(const std::string& screen) const {
@@ -735,7 +731,8 @@ class ScreenWalkWindowTest : public ::testing::Test {
 };
 
 TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLeftByEscape) {
-  AppWindow app(home(), {"--server", server.url("")}, appEnvironment());
+  auto launched = launch({}, appEnvironment());
+  AppWindow& app = *launched;
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(reached(app, "VXMainPageViewController"));
   ASSERT_TRUE(pastHints(app));
@@ -798,7 +795,8 @@ TEST_F(ScreenWalkWindowTest, EveryControlOfEverySectionAnswersAndEveryScreenIsLe
 // The photo strip of a session's pictures tab takes its taps (no clear header lies over it): a
 // session without a photo is offered one by "Add Photo", and Escape cancels the offer.
 TEST_F(ScreenWalkWindowTest, APicturesTabOffersAPhotoAndEscapeCancelsTheOffer) {
-  AppWindow app(home(), {"--server", server.url("")}, signedInAppEnvironment());
+  auto launched = launch();
+  AppWindow& app = *launched;
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(reached(app, "VXMainPageViewController"));
   ASSERT_TRUE(pastHints(app));

@@ -12,26 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "tests/src/screens/history/signed_in_home.h"
+#include "src/database/objects/vx_database_session_records.h"
 #include "tests/support/app_window.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/store_query.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/window_session_steps.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
 
-class FinishedSessionWalkthrough : public ::testing::Test {
+class FinishedSessionWalkthrough : public LoggedInWindowTest {
  protected:
+  FinishedSessionWalkthrough() : LoggedInWindowTest(SignedIn{.synced = true}) {}
   // The road's pictures (KV_WALKTHROUGH_PICTURES) are named "road-<step>".
   static void keep(AppWindow& app, const std::string& name) {
     keepWalkthroughPicture(app, "road-" + name);
   }
   void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
+    LoggedInWindowTest::SetUp();
+    if (IsSkipped())
+      return;
     // The server's side of the session sync: uploads are stored under new server ids and
     // confirmed; a later upload of the same session comes with its server id.
     server.setFallback([this](const RecordedRequest& r) {
@@ -55,14 +57,12 @@ class FinishedSessionWalkthrough : public ::testing::Test {
       return Reply::jsonValue(platform::Value::dictionary(
           {{"sessions", platform::Value(confirmed)}, {"syncedUntil", 1700000000000}}));
     });
-    seedSignedInHome(home(), true);
     // The oldest seeded session was entered by hand.
     changeStoredSessions(home(), [](VXDatabaseSession& session) {
       if (session.startUnixTimestamp() == 1700000000000)
         session.setManuallyEntered(true);
     });
   }
-  std::filesystem::path home() const { return dir.path() / "home"; }
   // The uploads of each server id, in arrival order.
   std::map<std::int64_t, std::vector<platform::Value>> uploaded() {
     std::lock_guard lock(mutex);
@@ -81,15 +81,14 @@ class FinishedSessionWalkthrough : public ::testing::Test {
     return out;
   }
 
-  TempDir dir;
-  ServerDouble server;
   std::mutex mutex;
   std::map<std::int64_t, std::vector<platform::Value>> uploads;
   std::int64_t nextId = 5000;
 };
 
 TEST_F(FinishedSessionWalkthrough, RecordedAnnotatedUploadedAndShownInItsDetail) {
-  AppWindow app(home(), {"--server", server.url(""), "--gpx-speed", "5"}, signedInAppEnvironment());
+  auto launched = launch({"--gpx-speed", "5"});
+  AppWindow& app = *launched;
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.process().errors();
   const bool idleStart = startControlRests(app);

@@ -4,6 +4,7 @@
 #include "src/framework/reachability/vx_reachability.h"
 #include "src/screens/history/vx_history_notifications.h"
 #include "src/screens/history/vx_history_pull_to_refresh_view.h"
+#include "src/screens/history/vx_history_sync_refresh.h"
 #include "src/screens/sessiondetail/vx_session_detail_main_view_controller.h"
 #include "tests/src/screens/history/history_fixture.h"
 #include "tests/support/notification_names.h"
@@ -30,7 +31,7 @@ class HistoryActions : public HistoryTest {
     reachability->setIsInternetReachable(online);
   }
   void swipeDelete(int row, int section) {
-    history->tableViewCommitEditingStyleForRowAtIndexPath(
+    history->tableSource().tableViewCommitEditingStyleForRowAtIndexPath(
         *history->historyList(), platform::ui::TableViewCellEditingStyle::Delete,
         platform::ui::IndexPath::forRow(row, section));
   }
@@ -58,11 +59,11 @@ TEST_F(HistoryActions, DeleteOnlineUploadsTheDeletionAndKeepsTheAnimation) {
   swipeDelete(0, 0);
   EXPECT_EQ(posted,
             (std::vector<std::string>{kNotifyHistorySessionDeleted, kNotifyHistoryReloaded}));
-  EXPECT_TRUE(history->isDeleteSessionSync());
+  EXPECT_TRUE(history->syncRefresh().isDeleteSessionSync());
   EXPECT_EQ(history->historyList()->numberOfRowsInSection(0), 1);
   ASSERT_TRUE(waitForEnd());
   settle();
-  EXPECT_FALSE(history->isDeleteSessionSync());
+  EXPECT_FALSE(history->syncRefresh().isDeleteSessionSync());
   EXPECT_EQ(deletedOnServer(), (std::vector<std::int64_t>{502}));
   EXPECT_EQ(history->historyListSections().size(), 2u);
   EXPECT_EQ(history->historyListSections()[0].size(), 1u);
@@ -75,7 +76,8 @@ TEST_F(HistoryActions, DeleteOfflineClearsTheFlagSoAStoppedSessionStillReloads) 
   showHistory();
   history->setCurrentSection(1);
   swipeDelete(0, 1);
-  EXPECT_FALSE(history->isDeleteSessionSync()) << "no sync started, so nothing would clear it";
+  EXPECT_FALSE(history->syncRefresh().isDeleteSessionSync())
+      << "no sync started, so nothing would clear it";
   EXPECT_FALSE(sync->isSyncing());
   EXPECT_EQ(history->currentSection(), 0) << "the only session of the current section went";
   auto stored = VXDatabaseSession::findAll();
@@ -97,9 +99,9 @@ TEST_F(HistoryActions, DeleteWithoutALoggedInUserRemovesTheSession) {
   auto gone = storedSession(utc(2023, 11, 11), 0);
   const std::string id = gone->objectId();
   showHistory();
-  EXPECT_FALSE(history->pullToRefresh()) << "no pull-to-refresh without a login";
+  EXPECT_FALSE(history->syncRefresh().pullToRefresh()) << "no pull-to-refresh without a login";
   swipeDelete(0, 0);
-  EXPECT_FALSE(history->isDeleteSessionSync());
+  EXPECT_FALSE(history->syncRefresh().isDeleteSessionSync());
   EXPECT_EQ(reload(id), nullptr);
   EXPECT_EQ(history->sessions().size(), 1u);
   EXPECT_TRUE(fake.bodies().empty());
@@ -120,12 +122,12 @@ TEST_F(HistoryActions, FailedSyncOnlyEndsThePull) {
   storedSession(utc(2023, 11, 10), 801);
   fake.setAnswer([](const platform::Value&) { return Reply::withStatus(500); });
   showHistory();
-  ASSERT_TRUE(history->pullToRefresh());
-  history->pullToRefresh()->startRefreshing();
+  ASSERT_TRUE(history->syncRefresh().pullToRefresh());
+  history->syncRefresh().pullToRefresh()->startRefreshing();
   settle(1.1);  // the start sequence runs the update
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return delegate->ended(); }, 30));
   settle();
-  EXPECT_FALSE(history->pullToRefresh()->isRefreshing());
+  EXPECT_FALSE(history->syncRefresh().pullToRefresh()->isRefreshing());
   EXPECT_EQ(history->sessions().size(), 1u);
 }
 
@@ -133,8 +135,8 @@ TEST_F(HistoryActions, OpeningASessionGoesThroughTheDetailContainer) {
   auto older = storedSession(utc(2023, 11, 1), 900);
   auto newer = storedSession(utc(2023, 11, 2), 0);
   showHistory();
-  history->tableViewDidSelectRowAtIndexPath(*history->historyList(),
-                                            platform::ui::IndexPath::forRow(1, 0));
+  history->tableSource().tableViewDidSelectRowAtIndexPath(*history->historyList(),
+                                                          platform::ui::IndexPath::forRow(1, 0));
   settle();
   auto detail =
       std::dynamic_pointer_cast<VXSessionDetailMainViewController>(navigation->topViewController());

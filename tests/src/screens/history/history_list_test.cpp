@@ -1,4 +1,5 @@
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
+#include "src/screens/history/vx_history_filter_bar.h"
 #include "src/screens/history/vx_history_statistics.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "tests/src/screens/history/history_fixture.h"
@@ -76,20 +77,20 @@ TEST_F(HistoryList, SectionsByFilterAndLocale) {
     ASSERT_EQ(sections.size(), c.sectionSizes.size());
     for (size_t i = 0; i < sections.size(); ++i) {
       EXPECT_EQ(sections[i].size(), c.sectionSizes[i]);
-      EXPECT_EQ(screen->headerDateStringForSection(static_cast<long>(i)).value_or("-"),
+      EXPECT_EQ(screen->listModel().headerDateStringForSection(static_cast<long>(i)).value_or("-"),
                 c.titles[i]);
     }
-    EXPECT_EQ(screen->filterSegmentView()->selectedIndex(),
-              VXHistoryViewController::indexForHistoryFilterType(c.filter));
+    EXPECT_EQ(screen->filterBar().view()->selectedIndex(),
+              VXHistoryListModel::indexForHistoryFilterType(c.filter));
     // Footers announce the section below; the last section has none.
     auto& table = *screen->historyList();
-    EXPECT_EQ(
-        *screen->tableViewHeightForFooterInSection(table, static_cast<int>(sections.size()) - 1),
-        0);
+    EXPECT_EQ(*screen->tableSource().tableViewHeightForFooterInSection(
+                  table, static_cast<int>(sections.size()) - 1),
+              0);
     if (sections.size() > 1) {
-      EXPECT_EQ(*screen->tableViewHeightForFooterInSection(table, 0), 35);
+      EXPECT_EQ(*screen->tableSource().tableViewHeightForFooterInSection(table, 0), 35);
       auto footer = std::dynamic_pointer_cast<VXHistoryFooterView>(
-          screen->tableViewViewForFooterInSection(table, 0));
+          screen->tableSource().tableViewViewForFooterInSection(table, 0));
       ASSERT_TRUE(footer);
       EXPECT_EQ(footer->dateTimeLabel->text(), c.titles[1]);
     }
@@ -103,15 +104,15 @@ TEST_F(HistoryList, CountTextsAndFilterIndexes) {
   session(utc(2015, 2, 10));
   session(utc(2015, 2, 1));
   auto screen = showHistory();
-  EXPECT_EQ(screen->headerSessionsStringForSection(0).value_or(""), "1 Activity");
-  EXPECT_EQ(screen->headerSessionsStringForSection(1).value_or(""), "3 Activities");
-  EXPECT_FALSE(screen->headerSessionsStringForSection(2));
-  EXPECT_FALSE(screen->headerDateStringForSection(-1));
+  EXPECT_EQ(screen->listModel().headerSessionsStringForSection(0).value_or(""), "1 Activity");
+  EXPECT_EQ(screen->listModel().headerSessionsStringForSection(1).value_or(""), "3 Activities");
+  EXPECT_FALSE(screen->listModel().headerSessionsStringForSection(2));
+  EXPECT_FALSE(screen->listModel().headerDateStringForSection(-1));
   EXPECT_EQ(screen->currentSectionDateLabel()->text(), "March 2015");
   for (long index : {0L, 1L, 2L, 3L, 4L, 5L})
-    EXPECT_EQ(VXHistoryViewController::historyFilterTypeForIndex(index),
+    EXPECT_EQ(VXHistoryListModel::historyFilterTypeForIndex(index),
               index >= 1 && index <= 4 ? 5 - index : 3);
-  EXPECT_EQ(VXHistoryViewController::indexForHistoryFilterType(7), 2);
+  EXPECT_EQ(VXHistoryListModel::indexForHistoryFilterType(7), 2);
 }
 
 TEST_F(HistoryList, EmptyHistoryShowsThePlaceholderAndDisablesTheFilter) {
@@ -131,10 +132,10 @@ TEST_F(HistoryList, ChoosingAFilterRegroupsScrollsUpAndHidesTheSegment) {
   ASSERT_EQ(screen->historyListSections().size(), 6u);
   screen->filterToolBar();
   settle();
-  EXPECT_FALSE(screen->filterSegmentView()->isHidden());
-  EXPECT_EQ(screen->filterSegmentViewBottomConstant(), -44);
+  EXPECT_FALSE(screen->filterBar().view()->isHidden());
+  EXPECT_EQ(screen->filterBar().bottomConstant(), -44);
   screen->setCurrentSection(3);
-  auto year = screen->filterSegmentView()->buttonWithTag(3);
+  auto year = screen->filterBar().view()->buttonWithTag(3);
   ASSERT_TRUE(year);
   year->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
   settle();
@@ -142,8 +143,8 @@ TEST_F(HistoryList, ChoosingAFilterRegroupsScrollsUpAndHidesTheSegment) {
   EXPECT_EQ(VXSettings::settings()->get(settings::currentHistoryViewFilterType), 2);
   EXPECT_EQ(screen->historyListSections().size(), 1u);
   EXPECT_EQ(screen->currentSection(), 0);
-  EXPECT_TRUE(screen->filterSegmentView()->isHidden());
-  EXPECT_EQ(screen->filterSegmentViewBottomConstant(), 0);
+  EXPECT_TRUE(screen->filterBar().view()->isHidden());
+  EXPECT_EQ(screen->filterBar().bottomConstant(), 0);
 }
 
 // Scrolling makes the section under the header labels current; a reload that leaves fewer

@@ -10,20 +10,21 @@
 #include <set>
 #include <string>
 
-#include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/window_walkthrough.h"
 
 namespace kv::test {
 namespace {
 
-class HistoryWalkthrough : public ::testing::Test {
+class HistoryWalkthrough : public LoggedInWindowTest {
  protected:
+  HistoryWalkthrough() : LoggedInWindowTest(SignedIn{.synced = true}) {}
   void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
+    LoggedInWindowTest::SetUp();
+    if (IsSkipped())
+      return;
     // The sync at the double: every body is kept; deletions are confirmed as the server does.
     server.setFallback([this](const RecordedRequest& r) {
       if (r.method != "POST" || r.path != "/webapps/services/runsessions/v3/sync")
@@ -42,7 +43,6 @@ class HistoryWalkthrough : public ::testing::Test {
       return Reply::jsonValue(platform::Value::dictionary(
           {{"sessions", platform::Value(confirmed)}, {"syncedUntil", 1700000000000}}));
     });
-    seedSignedInHome(dir.path() / "home", true);
   }
   std::set<std::int64_t> deletedAtServer() {
     std::lock_guard lock(mutex);
@@ -54,15 +54,14 @@ class HistoryWalkthrough : public ::testing::Test {
       out += r.method + " " + r.path + "\n";
     return out;
   }
-  TempDir dir;
-  ServerDouble server;
   std::atomic<int> syncs{0};
   std::mutex mutex;
   std::set<std::int64_t> deleted;
 };
 
 TEST_F(HistoryWalkthrough, HistoryAndStatisticsFromTheDrawer) {
-  AppWindow app(dir.path() / "home", {"--server", server.url("")}, signedInAppEnvironment());
+  auto launched = launch();
+  AppWindow& app = *launched;
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForScreen("VXMainPageViewController")) << app.report();
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
+#include "tests/support/logged_in_window_test.h"
 #include "tests/support/server_double.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_walkthrough.h"
@@ -19,13 +19,9 @@ namespace {
 // Wake-ups allowed in the 2 s: a few a second.
 constexpr long kMostWakeUps = 6;
 
-class IdleWalkthrough : public ::testing::Test {
+class IdleWalkthrough : public LoggedInWindowTest {
  protected:
-  void SetUp() override {
-    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
-      GTEST_SKIP() << reason;
-    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
-  }
+  IdleWalkthrough() : LoggedInWindowTest(SignedIn{.synced = true}) {}
   // Rests on the screen, then checks it stays quiet.
   static void expectIdle(AppWindow& app, const std::string& screen) {
     SCOPED_TRACE(screen);
@@ -35,13 +31,23 @@ class IdleWalkthrough : public ::testing::Test {
     ASSERT_TRUE(wakeUps) << screen << " never stood still for 2 s\n" << app.report();
     EXPECT_LE(*wakeUps, kMostWakeUps) << screen << "\n" << app.report();
   }
+};
+
+// A first start: no home yet, so no logged-in fixture.
+class FirstStartIdleWalkthrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto reason = AppWindow::unavailableReason(); !reason.empty())
+      GTEST_SKIP() << reason;
+    server.setFallback([](const RecordedRequest&) { return Reply::withStatus(404); });
+  }
   TempDir dir;
   ServerDouble server;
 };
 
 TEST_F(IdleWalkthrough, EveryScreenOfASignedInUserRestsQuietly) {
-  seedSignedInHome(dir.path() / "home", true);
-  AppWindow app(dir.path() / "home", {"--server", server.url("")}, signedInAppEnvironment());
+  auto launched = launch();
+  AppWindow& app = *launched;
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   expectIdle(app, "VXMainPageViewController");
 
@@ -92,7 +98,7 @@ TEST_F(IdleWalkthrough, EveryScreenOfASignedInUserRestsQuietly) {
   EXPECT_EQ(app.waitForExit(), 0) << app.process().errors();
 }
 
-TEST_F(IdleWalkthrough, TheTourAndTheLoginOfAFirstStartRestQuietly) {
+TEST_F(FirstStartIdleWalkthrough, TheTourAndTheLoginOfAFirstStartRestQuietly) {
   AppWindow app(dir.path() / "home", {"--server", server.url("")});
   ASSERT_TRUE(app.waitForWindow()) << app.process().errors();
   ASSERT_TRUE(app.waitForRest()) << app.report();

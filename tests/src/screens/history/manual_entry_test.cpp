@@ -6,6 +6,7 @@
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/metrics/calories/vx_calories_calculation.h"
 #include "src/screens/history/vx_history_notifications.h"
+#include "src/screens/history/vx_manual_activity_picker_cells.h"
 #include "src/screens/history/vx_manual_activity_view_controller.h"
 #include "src/uikit/pickers/vx_base_picker_view.h"
 #include "tests/src/screens/history/history_fixture.h"
@@ -80,8 +81,8 @@ TEST_F(ManualEntry, NewEntryStartsAnHourAgoWithTheDurationPickerOpen) {
   const float expected =
       VXCaloriesCalculation::caloriesForAvgSpeedInMeterPerSeconds(0, 3600, 60.0f, 1, false);
   EXPECT_EQ(session->calories(), static_cast<std::int32_t>(expected));
-  ASSERT_TRUE(entry->pickerIndexPath);
-  EXPECT_EQ(entry->pickerIndexPath->row, 1);
+  ASSERT_TRUE(entry->pickerRows().pickerIndexPath());
+  EXPECT_EQ(entry->pickerRows().pickerIndexPath()->row, 1);
   EXPECT_EQ(entry->tableView()->numberOfRowsInSection(0), 5);
   auto duration = entry->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath::forRow(0, 0));
   ASSERT_TRUE(duration);
@@ -103,10 +104,10 @@ TEST_F(ManualEntry, CaloriesAndStartFollowEditsUntilTouched) {
   turn(VXManualActivityViewController::kTagDistance, 6000);
   EXPECT_NE(session->calories(), halfHour) << "distance changes the estimate";
   turn(VXManualActivityViewController::kTagCalories, 420);
-  EXPECT_TRUE(entry->caloriesManuallyEntered);
+  EXPECT_TRUE(entry->form().caloriesManuallyEntered());
   turn(VXManualActivityViewController::kTagDuration, 2400000);
   EXPECT_EQ(session->calories(), 420) << "typed calories stay";
-  entry->startTimeChangedTo(platform::Date(1690000000.7));
+  entry->form().setStart(platform::Date(1690000000.7));
   EXPECT_EQ(session->startUnixTimestamp(), 1690000000000);
   turn(VXManualActivityViewController::kTagDuration, 600000);
   EXPECT_EQ(session->startUnixTimestamp(), 1690000000000) << "a picked start stays";
@@ -148,7 +149,7 @@ TEST_F(ManualEntry, AnEntryEndingInTheFutureIsRefused) {
   auto tokens = recordNotificationNames(posted, {kNotifyHistoryManualSessionAdded});
   auto session = entry->actSession();
   const std::int64_t now = nowMillis();
-  entry->startTimeChangedTo(platform::Date(static_cast<double>(now) / 1000));
+  entry->form().setStart(platform::Date(static_cast<double>(now) / 1000));
   turn(VXManualActivityViewController::kTagDuration, 7200000);
   EXPECT_EQ(session->endUnixTimestamp(), now + 7200000);
   entry->nextButtonItem()->sendAction();
@@ -165,7 +166,7 @@ TEST_F(ManualEntry, AnEntryEndingInTheFutureIsRefused) {
   alert->tapButtonAtIndex(0);
   settle();
   EXPECT_EQ(storedCount(), 0u);
-  entry->startTimeChangedTo(platform::Date(static_cast<double>(now - 7200000) / 1000));
+  entry->form().setStart(platform::Date(static_cast<double>(now - 7200000) / 1000));
   entry->nextButtonItem()->sendAction();
   settle();
   ASSERT_EQ(recorder->sessions.size(), 1u);
@@ -295,7 +296,7 @@ TEST_F(ManualEntry, AClosedPickerNoLongerWritesIntoTheEntry) {
   settle();
   ASSERT_EQ(entry->actSession()->duration(), 3 * 3600000);
   tapRow(table, 3);  // Calories: the duration picker closes
-  ASSERT_EQ(entry->shownPickerTag, VXManualActivityViewController::kTagCalories);
+  ASSERT_EQ(entry->pickerRows().shownPickerTag(), VXManualActivityViewController::kTagCalories);
   durationPicker->pickerView()->userSelectRow(0, 0);
   settle();
   EXPECT_EQ(entry->actSession()->duration(), 3 * 3600000);
@@ -310,19 +311,19 @@ TEST_F(ManualEntry, TappingRowsMovesTheSinglePicker) {
   // Tap Calories (row 3 with the picker at 1): the duration picker closes, one opens below it.
   entry->tableViewDidSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(3, 0));
   settle();
-  ASSERT_TRUE(entry->pickerIndexPath);
-  EXPECT_EQ(entry->pickerIndexPath->row, 3);
-  EXPECT_EQ(entry->shownPickerTag, VXManualActivityViewController::kTagCalories);
+  ASSERT_TRUE(entry->pickerRows().pickerIndexPath());
+  EXPECT_EQ(entry->pickerRows().pickerIndexPath()->row, 3);
+  EXPECT_EQ(entry->pickerRows().shownPickerTag(), VXManualActivityViewController::kTagCalories);
   EXPECT_EQ(table.numberOfRowsInSection(0), 5);
   // Tapping the edited row again only closes it.
   entry->tableViewDidSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(2, 0));
   settle();
-  EXPECT_FALSE(entry->pickerIndexPath);
+  EXPECT_FALSE(entry->pickerRows().pickerIndexPath());
   EXPECT_EQ(table.numberOfRowsInSection(0), 4);
   entry->tableViewDidSelectRowAtIndexPath(table, platform::ui::IndexPath::forRow(3, 0));
   settle();
-  EXPECT_EQ(entry->shownPickerTag, VXManualActivityViewController::kTagStart);
-  EXPECT_EQ(entry->pickerIndexPath->row, 4);
+  EXPECT_EQ(entry->pickerRows().shownPickerTag(), VXManualActivityViewController::kTagStart);
+  EXPECT_EQ(entry->pickerRows().pickerIndexPath()->row, 4);
 }
 
 }  // namespace

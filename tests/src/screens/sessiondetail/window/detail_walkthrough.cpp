@@ -11,10 +11,11 @@
 
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
+#include "src/database/objects/vx_database_session_records.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/engine/vx_rule_event_store.h"
-#include "tests/src/screens/history/signed_in_home.h"
 #include "tests/support/app_window.h"
+#include "tests/support/homes/signed_in_home.h"
 #include "tests/support/logged_in_window_test.h"
 #include "tests/support/store_query.h"
 #include "tests/support/window_walkthrough.h"

@@ -1,13 +1,6 @@
-#pragma once
+#include "tests/support/homes/signed_in_home.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "platform/foundation/app_home.h"
 #include "platform/secrets/secret_store.h"
@@ -19,15 +12,12 @@
 
 namespace kv::test {
 
-// What the built app needs besides the home to talk to the server double: the secret that signs
-// its requests, and no desktop keyring, so it reads the user's token from the home's file.
-inline std::vector<std::string> signedInAppEnvironment() {
+std::vector<std::string> signedInAppEnvironment() {
   return {"KESTRAVON_APP_SECRET=window-test-secret", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
 }
 
-// Changes the stored sessions of `home` in the app's store; `change` gets each one.
-inline void changeStoredSessions(const std::filesystem::path& home,
-                                 const std::function<void(VXDatabaseSession&)>& change) {
+void changeStoredSessions(const std::filesystem::path& home,
+                          const std::function<void(VXDatabaseSession&)>& change) {
   platform::setAppHome(home.string());
   ASSERT_TRUE(VXDatabase::setupDatabaseStackWithDatabaseClasses(VXDatabaseClassesUsed()));
   auto all = VXDatabaseSession::findAll();
@@ -40,10 +30,7 @@ inline void changeStoredSessions(const std::filesystem::path& home,
   platform::setAppHome({});
 }
 
-// seedLoggedInHome as an e-mail login leaves it: the user holds a server token (in the home's
-// secrets file), so uploads go out without a login first. With `synced`, the seeded sessions are
-// finished ones the server already has (server ids from 9000 on, half an hour each).
-inline void seedSignedInHome(const std::filesystem::path& home, bool synced) {
+void seedSignedInHome(const std::filesystem::path& home, bool synced) {
   seedLoggedInHome(home);
   platform::setAppHome(home.string());
   platform::secrets::SecretStore::setShared(
