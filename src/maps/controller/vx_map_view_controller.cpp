@@ -15,6 +15,7 @@
 #include "src/maps/coloredtraces/vx_map_colored_trace_range_views.h"
 #include "src/maps/coloredtraces/vx_u_map_colored_trace_calculator.h"
 #include "src/maps/controller/vx_map_option_art.h"
+#include "src/maps/controller/vx_map_traces.h"
 #include "src/maps/vx_map_view_settings.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
@@ -27,13 +28,6 @@
 
 namespace gfx = platform::graphics;
 namespace ui = platform::ui;
-
-namespace {
-
-// A trace on the session detail and route maps is drawn this much wider.
-constexpr float kDetailLineWidth = 1.4f;
-
-}  // namespace
 
 std::shared_ptr<VXMapViewController> VXMapViewController::initForUsage(int usage) {
   return std::make_shared<VXMapViewController>(usage);
@@ -57,10 +51,11 @@ std::shared_ptr<VXMapViewController> VXMapViewController::initForUsage(int usage
 VXMapViewController::VXMapViewController(int usage)
     : mapUsage_(usage),
       options_(std::make_shared<VXMapOptionsModel>(usage)),
-      optionBar_(std::make_shared<VXMapOptionBar>(options_)) {
-  activeTraceColor_ = VXMapOptionArt::blue();
-  inactiveTraceColor_ =
-      VXMapOptionArt::sheetColor(&VXStyleSheetCommon::colorGreyDark, gfx::Color::darkGrayColor());
+      optionBar_(std::make_shared<VXMapOptionBar>(options_)),
+      traces_(std::make_shared<VXMapTraces>(usage)) {
+  traces_->setActiveColor(VXMapOptionArt::blue());
+  traces_->setInactiveColor(
+      VXMapOptionArt::sheetColor(&VXStyleSheetCommon::colorGreyDark, gfx::Color::darkGrayColor()));
 }
 
 VXMapViewController::~VXMapViewController() {
@@ -179,6 +174,7 @@ void VXMapViewController::setupMapView() {
   mapView_->setDelegate(
       std::static_pointer_cast<VXUMapViewDelegate>(sharedAs<VXMapViewController>()));
   mapView_->setClipsToBounds(true);
+  traces_->setMapView(mapView_);
   if (initialLocation_)
     mapView_->setInitialLocation(initialLocation_);
   if (initialRegion_)
@@ -231,30 +227,12 @@ void VXMapViewController::addTraceForSession(const std::shared_ptr<VXDatabaseSes
 void VXMapViewController::addTraceForSession(
     const std::shared_ptr<VXDatabaseSession>& session,
     const std::shared_ptr<VXSplitCalculator>& splitCalculator) {
-  session_ = session;
-  splitCalculator_ = splitCalculator;
-  if (!session)
-    return;
-  auto locations = std::make_shared<VXUMapLocationArray>();
-  bool heartRates = false;
-  auto info = session->locationInfo();
-  if (mapUsage_ == kVXMapUsageLiveSession) {
-    if (info)
-      for (const auto& l : info->locations())
-        locations->push_back(l);
-  } else if (info) {
-    if (auto trace = info->locationTrace()) {
-      if (auto decoded = trace->locations())
-        for (const auto& l : *decoded)
-          locations->push_back(l);
-    }
-  }
-  if (auto heart = session->heartRateInfo()) {
-    auto trace = heart->heartRateTrace();
-    heartRates = trace && trace->traceCount() >= 1;
-  }
-  addTraceForLocations(locations, splitCalculator ? splitCalculator->model() : nullptr,
-                       VXColoredTraceSessionValues::fromSession(*session), heartRates);
+  traces_->keepSession(session, splitCalculator);
+  if (session)
+    addTraceForLocations(VXMapTraces::locationsOf(*session, mapUsage_ == kVXMapUsageLiveSession),
+                         splitCalculator ? splitCalculator->model() : nullptr,
+                         VXColoredTraceSessionValues::fromSession(*session),
+                         VXMapTraces::hasHeartRates(*session));
 }
 
 void VXMapViewController::addTraceForLocations(
@@ -263,44 +241,16 @@ void VXMapViewController::addTraceForLocations(
     const VXColoredTraceSessionValues& session,
     bool heartRateAvailable) {
   loadViewIfNeeded();
-  splitModel_ = splits;
-  sessionValues_ = session;
   bool gps = locations && !locations->empty();
   options_->adoptSession(gps, heartRateAvailable);
   if (!gps)
     mapView_->setColoredTraceType(0);
+  if (splits && mapUsage_ == kVXMapUsageSessionDetail)
+    options_->setColoredTraceAllowed(!splits->splitItems.empty());
   const int coloredTraceType = options_->coloredTraceType();
-
-  auto trace = std::make_shared<VXUMapTraceModel>();
-  trace->setShowStartMarker(true);
-  trace->setSimpleTraceColor(activeTraceColor_);
-  auto markers = VXSettings::settings()->get(settings::mapMarkersEnabled);
-  if (mapUsage_ == kVXMapUsageSessionDetail) {
-    trace->setShowEndMarker(true);
-    trace->setShowDistanceMarkers(markers);
-    trace->setLineWidthModifier(kDetailLineWidth);
-    trace->setLocationArray(locations);
-    if (splits) {
-      options_->setColoredTraceAllowed(!splits->splitItems.empty());
-      trace->setShowColoredTrace(coloredTraceType != 0 && options_->coloredTraceAllowed());
-      trace->setSplitCalculatorModel(splits);
-      trace->setColoredTraceCalculator(
-          std::make_shared<VXUMapColoredTraceCalculator>(session, trace));
-    }
-    mapView_->setSessionTrace(trace);
-    if (trace->showColoredTrace())
-      mapView_->setColoredTraceType(coloredTraceType);
-    mapView_->zoomToFitAnimated(false);
-  } else if (mapUsage_ == kVXMapUsageLiveSession) {
-    trace->setShowEndMarker(false);
-    trace->setShowDistanceMarkers(markers);
-    trace->setShowColoredTrace(splits != nullptr);
-    trace->setLocationArray(locations);
-    mapView_->setSessionTrace(trace);
-    mapView_->zoomToFitAnimated(true);
-  }
+  traces_->showSession(locations, splits, session, coloredTraceType,
+                       options_->coloredTraceAllowed());
   updateLegalHintPosition();
-  mapView_->setShowDistanceMarkers(markers);
   if (splits && coloredTraceType != 0) {
     options_->setColoredTraceShown(true);
     updateRangeIndicatorLabels();
@@ -311,36 +261,16 @@ VXUMapTraceModelPtr VXMapViewController::addRouteTraceWithLocations(
     const VXUMapLocationArray& locations,
     gfx::Color color) {
   loadViewIfNeeded();
-  auto trace = std::make_shared<VXUMapTraceModel>();
-  trace->setShowStartMarker(false);
-  trace->setShowEndMarker(false);
-  trace->setShowDistanceMarkers(mapView_->model()->sessionTrace
-                                    ? false
-                                    : VXSettings::settings()->get(settings::mapMarkersEnabled));
-  trace->setHighlightedTraceColor(color);
-  trace->setHighlighted(true);
-  trace->setLineWidthModifier(kDetailLineWidth);
-  trace->setLocationArray(std::make_shared<VXUMapLocationArray>(locations));
-  mapView_->addTrace(trace);
-  return trace;
+  return traces_->addRoute(locations, color);
 }
 
 void VXMapViewController::removeTrace(const VXUMapTraceModelPtr& trace) {
-  if (mapView_)
-    mapView_->removeTrace(trace);
+  traces_->removeTrace(trace);
 }
 
 void VXMapViewController::showTraceLocations(const VXUMapLocationArrayPtr& locations) {
   loadViewIfNeeded();
-  auto trace = std::make_shared<VXUMapTraceModel>();
-  trace->setShowStartMarker(true);
-  trace->setShowEndMarker(true);
-  trace->setShowColoredTrace(false);
-  trace->setShowDistanceMarkers(false);
-  trace->setSimpleTraceColor(activeTraceColor_);
-  trace->setLocationArray(locations);
-  mapView_->setSessionTrace(trace);
-  mapView_->zoomToFitAnimated(true);
+  traces_->showLocations(locations);
 }
 
 void VXMapViewController::resetMap() {
@@ -445,31 +375,7 @@ void VXMapViewController::updateLegalHintPosition() {
 platform::maps::AnnotationViewPtr VXMapViewController::mapViewViewForAnnotation(
     VXUMapView& mapView,
     const std::shared_ptr<platform::maps::Annotation>& annotation) {
-  auto view = std::make_shared<platform::maps::AnnotationView>(annotation, "");
-  auto marker = std::dynamic_pointer_cast<VXUMapAnnotation>(annotation);
-  if (!marker)
-    return view;
-  marker->setAnchorPoint({0.5, 1.0});
-  if (!marker->content())
-    return view;
-  switch (marker->type()) {
-    case kVXUMapAnnotationStart:
-    case kVXUMapAnnotationEnd: {
-      auto image = gfx::Image::imageNamed(marker->type() == kVXUMapAnnotationStart
-                                              ? "ic_map_start_point_multi"
-                                              : "ic_map_end_point_multi");
-      if (image)
-        view->setImage(resizedImageWithSize(*image, {12, 12}));
-      view->layer()->setZPosition(1.0);
-      break;
-    }
-    case kVXUMapAnnotationDistance:
-      mapView.createDefaultDistanceMarkerForAnnotation(marker, *view);
-      break;
-    default:
-      break;
-  }
-  return view;
+  return VXMapTraces::viewForAnnotation(mapView, annotation);
 }
 
 void VXMapViewController::mapViewRegionDidChange(VXUMapView&, const VXUMapRegion&) {
@@ -506,16 +412,16 @@ void VXMapViewController::setRangeIndicatorHidden(bool hidden) {
 }
 
 void VXMapViewController::updateRangeIndicatorLabels() {
-  if (!splitModel_ || !sessionValues_ || !rangeIndicator_)
+  if (!traces_->splits() || !traces_->sessionValues() || !rangeIndicator_)
     return;
   bool metric = VXSettings::settings()->get(settings::isMetric);
   const int type = options_->coloredTraceType();
   rangeIndicator_->leftLabel()->setText(
       VXColoredTracesHelper::stringForMinValueFromSplitCalculatorModel(
-          *splitModel_, *sessionValues_, type, metric));
+          *traces_->splits(), *traces_->sessionValues(), type, metric));
   rangeIndicator_->rightLabel()->setText(
       VXColoredTracesHelper::stringForMaxValueFromSplitCalculatorModel(
-          *splitModel_, *sessionValues_, type, metric));
+          *traces_->splits(), *traces_->sessionValues(), type, metric));
   rangeIndicator_->coloredTraceTypeLabel()->setText(
       VXMapOptionArt::localizedTitleForColoredTraceType(type).value_or(std::string()));
   rangeIndicator_->setNeedsLayout();

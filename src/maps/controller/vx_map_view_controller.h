@@ -14,6 +14,7 @@
 #include "src/maps/coloredtraces/vx_colored_trace_session.h"
 #include "src/maps/controller/vx_map_option_bar.h"
 #include "src/maps/controller/vx_map_options_model.h"
+#include "src/maps/controller/vx_map_traces.h"
 #include "src/maps/vx_u_map_view.h"
 
 namespace platform::ui {
@@ -85,9 +86,9 @@ class VXMapViewController : public platform::ui::ViewController,
   void setCustomBottomView(std::shared_ptr<platform::ui::View> view);
   void slideInCustomBottomView(bool animated);
   void slideOutCustomBottomView(bool animated);
-  void setActiveTraceColor(platform::graphics::Color c) { activeTraceColor_ = c; }
-  platform::graphics::Color activeTraceColor() const { return activeTraceColor_; }
-  void setInactiveTraceColor(platform::graphics::Color c) { inactiveTraceColor_ = c; }
+  void setActiveTraceColor(platform::graphics::Color c) { traces_->setActiveColor(c); }
+  platform::graphics::Color activeTraceColor() const { return traces_->activeColor(); }
+  void setInactiveTraceColor(platform::graphics::Color c) { traces_->setInactiveColor(c); }
   void setHideShrinkMapButton(bool hide) { hideShrinkMapButton_ = hide; }
 
   // The map view's delegate.
@@ -120,6 +121,7 @@ class VXMapViewController : public platform::ui::ViewController,
   int mapUsage() const { return mapUsage_; }
   const std::shared_ptr<VXMapOptionsModel>& options() const { return options_; }
   const std::shared_ptr<VXMapOptionBar>& optionBar() const { return optionBar_; }
+  const std::shared_ptr<VXMapTraces>& traces() const { return traces_; }
   const std::shared_ptr<VXUMapView>& mapView() const { return mapView_; }
   const std::shared_ptr<VXMapColoredTraceRangeIndicatorView>& rangeIndicator() const {
     return rangeIndicator_;
@@ -151,17 +153,12 @@ class VXMapViewController : public platform::ui::ViewController,
   int mapUsage_;
   std::shared_ptr<VXMapOptionsModel> options_;
   std::shared_ptr<VXMapOptionBar> optionBar_;
+  std::shared_ptr<VXMapTraces> traces_;
   bool fullscreen_ = false;
   bool hideShrinkMapButton_ = false;
   bool mapLocked_ = false;
   std::optional<platform::Location> initialLocation_;
   std::optional<VXUMapRegion> initialRegion_;
-  platform::graphics::Color activeTraceColor_;
-  platform::graphics::Color inactiveTraceColor_;
-  std::shared_ptr<VXSplitCalculatorModel> splitModel_;
-  std::optional<VXColoredTraceSessionValues> sessionValues_;
-  std::shared_ptr<VXDatabaseSession> session_;
-  std::shared_ptr<VXSplitCalculator> splitCalculator_;
 
   std::shared_ptr<VXUMapView> mapView_;
   std::shared_ptr<VXMapColoredTraceRangeIndicatorView> rangeIndicator_;
