@@ -4,24 +4,18 @@
 
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/label.h"
-#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
 #include "src/database/objects/vx_database_session_records.h"
-#include "src/database/traces/vx_database_series_infos.h"
-#include "src/database/traces/vx_database_trace.h"
-#include "src/framework/common/vx_notification_helpers.h"
 #include "src/maps/coloredtraces/vx_colored_traces_helper.h"
 #include "src/maps/coloredtraces/vx_map_colored_trace_range_views.h"
 #include "src/maps/coloredtraces/vx_u_map_colored_trace_calculator.h"
+#include "src/maps/controller/vx_map_live_location_feed.h"
 #include "src/maps/controller/vx_map_option_art.h"
 #include "src/maps/controller/vx_map_traces.h"
 #include "src/maps/vx_map_view_settings.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
-#include "src/session/vx_gps_notifications.h"
-#include "src/session/vx_session_module.h"
-#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
@@ -58,10 +52,7 @@ VXMapViewController::VXMapViewController(int usage)
       VXMapOptionArt::sheetColor(&VXStyleSheetCommon::colorGreyDark, gfx::Color::darkGrayColor()));
 }
 
-VXMapViewController::~VXMapViewController() {
-  gpsValidToken_.reset();
-  gpsInvalidToken_.reset();
-}
+VXMapViewController::~VXMapViewController() = default;
 
 void VXMapViewController::loadView() {
   // The screen's nib, built in code and registered under its name.
@@ -155,7 +146,7 @@ void VXMapViewController::viewDidLoad() {
   statusBarBlurView_->setHidden(true);
   setupShrinkButton();
   setupMapView();
-  registerNotifications();
+  liveFeed_ = std::make_unique<VXMapLiveLocationFeed>(mapUsage_, mapView_);
 }
 
 void VXMapViewController::setupShrinkButton() {
@@ -204,20 +195,6 @@ void VXMapViewController::setupMapView() {
   }
   optionBar_->setUp(
       std::static_pointer_cast<VXMapOptionBarDelegate>(sharedAs<VXMapViewController>()), mapView_);
-}
-
-void VXMapViewController::registerNotifications() {
-  std::weak_ptr<VXMapViewController> weak = sharedAs<VXMapViewController>();
-  gpsValidToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifyGpsDataValid, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock())
-          self->notifyNewVXDatabaseLocation(n);
-      });
-  gpsInvalidToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifyGpsDataInvalid, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock())
-          self->notifyGpsDataInvalid(n);
-      });
 }
 
 void VXMapViewController::addTraceForSession(const std::shared_ptr<VXDatabaseSession>& session) {
@@ -386,20 +363,6 @@ void VXMapViewController::mapViewCompassVisibilityChanged(VXUMapView&, bool visi
   shrinkMapButtonTop_ = visible ? 55 : 20;
   if (!shrinkMapButton_->isHidden())
     layoutNow(true, VXMapOptionBar::kAnimationDuration);
-}
-
-void VXMapViewController::notifyNewVXDatabaseLocation(const platform::Notification& n) {
-  auto location = notifications::userObject(n).asObjectOf<VXSessionLocationProtocol>();
-  if (location && mapView_)
-    mapView_->locationUpdated(location);
-}
-
-void VXMapViewController::notifyGpsDataInvalid(const platform::Notification&) {
-  auto sessions = VXSessionModule::sharedModule();
-  if (sessions && sessions->sessionIsActive())
-    return;
-  if (mapUsage_ == kVXMapUsageLiveSession && mapView_)
-    mapView_->zoomToFitAnimated(true);
 }
 
 void VXMapViewController::setRangeIndicatorHidden(bool hidden) {

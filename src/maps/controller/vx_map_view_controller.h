@@ -25,6 +25,7 @@ class GestureRecognizer;
 class VXBlurView;
 class VXDatabaseSession;
 class VXMapColoredTraceRangeIndicatorView;
+class VXMapLiveLocationFeed;
 class VXMapViewController;
 class VXSplitCalculator;
 class VXSplitCalculatorModel;
@@ -100,9 +101,7 @@ class VXMapViewController : public platform::ui::ViewController,
   void mapViewRegionDidChange(VXUMapView& mapView, const VXUMapRegion& region) override;
   void mapViewCompassVisibilityChanged(VXUMapView& mapView, bool visible) override;
 
-  // Live updates.
-  void notifyNewVXDatabaseLocation(const platform::Notification& notification);
-  void notifyGpsDataInvalid(const platform::Notification& notification);
+  // Places the map's legal notice for the usage and for full screen.
   void updateLegalHintPosition();
 
   // The option bar's choices.
@@ -143,7 +142,6 @@ class VXMapViewController : public platform::ui::ViewController,
  private:
   static platform::ui::NibContents buildNib(const std::shared_ptr<platform::Object>& owner);
   void setupMapView();
-  void registerNotifications();
   void setupShrinkButton();
   void layoutNow(bool animated, double duration, std::function<void(bool)> completion = {});
   void prepareMapOptionViews();
@@ -170,6 +168,5 @@ class VXMapViewController : public platform::ui::ViewController,
   double shrinkMapButtonTop_ = 20;
   double customBottomHeight_ = 0;
   double customBottomBottom_ = 0;
-  platform::ObserverToken gpsValidToken_;
-  platform::ObserverToken gpsInvalidToken_;
+  std::unique_ptr<VXMapLiveLocationFeed> liveFeed_;
 };
