@@ -3,40 +3,25 @@
 #include <algorithm>
 
 #include "platform/ui/controls/button.h"
-#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/controls/label.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
 #include "src/database/objects/vx_database_session_records.h"
-#include "src/database/traces/vx_database_series_infos.h"
-#include "src/database/traces/vx_database_trace.h"
-#include "src/framework/common/vx_notification_helpers.h"
+#include "src/maps/coloredtraces/vx_colored_traces_helper.h"
 #include "src/maps/coloredtraces/vx_map_colored_trace_range_views.h"
 #include "src/maps/coloredtraces/vx_u_map_colored_trace_calculator.h"
+#include "src/maps/controller/vx_map_live_location_feed.h"
+#include "src/maps/controller/vx_map_option_art.h"
+#include "src/maps/controller/vx_map_traces.h"
 #include "src/maps/vx_map_view_settings.h"
 #include "src/metrics/splits/vx_split_calculator.h"
 #include "src/metrics/splits/vx_split_calculator_model.h"
-#include "src/session/vx_gps_notifications.h"
-#include "src/session/vx_session_module.h"
-#include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/uikit/views/vx_small_views.h"
 
 namespace gfx = platform::graphics;
 namespace ui = platform::ui;
-
-namespace {
-
-gfx::Color styleColor(std::optional<gfx::Color> (VXStyleSheetCommon::*value)() const,
-                      gfx::Color fallback) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  return (static_cast<const VXStyleSheetCommon&>(*sheet).*value)().value_or(fallback);
-}
-
-// A trace on the session detail and route maps is drawn this much wider.
-constexpr float kDetailLineWidth = 1.4f;
-
-}  // namespace
 
 std::shared_ptr<VXMapViewController> VXMapViewController::initForUsage(int usage) {
   return std::make_shared<VXMapViewController>(usage);
@@ -57,19 +42,17 @@ std::shared_ptr<VXMapViewController> VXMapViewController::initForUsage(int usage
   return controller;
 }
 
-VXMapViewController::VXMapViewController(int usage) : mapUsage_(usage) {
-  VXSettings::defaults()->set(settings::currentColoredTraceType, kVXDefaultColoredTraceType);
-  auto s = VXSettings::settings();
-  mapType_ = s->get(settings::currentMapSourceType);
-  coloredTraceType_ = s->get(settings::currentColoredTraceType);
-  activeTraceColor_ = styleColor(&VXStyleSheetCommon::colorBlue, gfx::Color::blueColor());
-  inactiveTraceColor_ = styleColor(&VXStyleSheetCommon::colorGreyDark, gfx::Color::darkGrayColor());
+VXMapViewController::VXMapViewController(int usage)
+    : mapUsage_(usage),
+      options_(std::make_shared<VXMapOptionsModel>(usage)),
+      optionBar_(std::make_shared<VXMapOptionBar>(options_)),
+      traces_(std::make_shared<VXMapTraces>(usage)) {
+  traces_->setActiveColor(VXMapOptionArt::blue());
+  traces_->setInactiveColor(
+      VXMapOptionArt::sheetColor(&VXStyleSheetCommon::colorGreyDark, gfx::Color::darkGrayColor()));
 }
 
-VXMapViewController::~VXMapViewController() {
-  gpsValidToken_.reset();
-  gpsInvalidToken_.reset();
-}
+VXMapViewController::~VXMapViewController() = default;
 
 void VXMapViewController::loadView() {
   // The screen's nib, built in code and registered under its name.
@@ -103,30 +86,11 @@ ui::NibContents VXMapViewController::buildNib(const std::shared_ptr<platform::Ob
   c.customBottomViewContainer_ = std::make_shared<ui::View>(gfx::Rect());
   c.customBottomViewContainer_->setClipsToBounds(true);
   root->addSubview(c.customBottomViewContainer_);
-
-  c.mapDetailOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
-  c.mapDetailOptionsContainerView_->setClipsToBounds(true);
-  c.mapDetailOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
-  c.mapDetailOptionsContainerView_->addSubview(c.mapDetailOptionsBlurView_);
-  for (size_t i = 0; i < kListButtonCount; ++i) {
-    c.mapDetailOptionsContainerView_->addSubview(std::make_shared<ui::Button>());
-    if (i + 1 < kListButtonCount)
-      c.mapDetailOptionsContainerView_->addSubview(std::make_shared<VXHairlineView>(gfx::Rect()));
-  }
-  root->addSubview(c.mapDetailOptionsContainerView_);
-
-  c.mapOptionsContainerView_ = std::make_shared<ui::View>(gfx::Rect());
-  c.mapOptionsBlurView_ = std::make_shared<VXBlurView>(gfx::Rect());
-  c.mapOptionsContainerView_->addSubview(c.mapOptionsBlurView_);
-  for (auto& button : c.mapOptionButtons_) {
-    button = std::make_shared<ui::Button>();
-    c.mapOptionsContainerView_->addSubview(button);
-  }
-  root->addSubview(c.mapOptionsContainerView_);
+  c.optionBar_->addViews(*root);
   nib.outlets = {{"mapView", c.mapView_},
                  {"rangeIndicator", c.rangeIndicator_},
-                 {"mapOptionsContainerView", c.mapOptionsContainerView_},
-                 {"mapDetailOptionsContainerView", c.mapDetailOptionsContainerView_},
+                 {"mapOptionsContainerView", c.optionBar_->barView()},
+                 {"mapDetailOptionsContainerView", c.optionBar_->listView()},
                  {"shrinkMapButton", c.shrinkMapButton_},
                  {"statusBarBlurView", c.statusBarBlurView_},
                  {"customBottomViewContainer", c.customBottomViewContainer_}};
@@ -146,29 +110,7 @@ void VXMapViewController::viewDidLayoutSubviews() {
                                ? shrinkMapButtonTop_
                                : std::max(shrinkMapButtonTop_, legendBottom);
   shrinkMapButton_->setFrame({w - 44 - 5, shrinkTop, 44, 44});
-  mapOptionsContainerView_->setFrame(
-      {0, h - kOptionBarHeight - mapOptionsBottom_, w, kOptionBarHeight});
-  mapOptionsBlurView_->setFrame({0, 0, w, kOptionBarHeight});
-  double x = 0;
-  for (const auto& button : mapOptionButtons_) {
-    button->setFrame({x, 0, buttonWidth_, kOptionBarHeight});
-    x += buttonWidth_;
-  }
-  double panelBottom = mapOptionsContainerView_->frame().origin.y;
-  mapDetailOptionsContainerView_->setFrame(
-      {0, panelBottom - mapDetailOptionsHeight_, w, mapDetailOptionsHeight_});
-  mapDetailOptionsBlurView_->setFrame({0, 0, w, std::max(mapDetailOptionsHeight_, 0.0)});
-  double y = 0;
-  for (const auto& sub : mapDetailOptionsContainerView_->subviews()) {
-    if (sub == mapDetailOptionsBlurView_)
-      continue;
-    if (std::dynamic_pointer_cast<ui::Button>(sub)) {
-      sub->setFrame({0, y, w, kOptionRowHeight});
-      y += kOptionRowHeight;
-    } else {
-      sub->setFrame({15, y - 0.5, w - 15, 1});
-    }
-  }
+  optionBar_->layout(w, h);
   customBottomViewContainer_->setFrame(
       {0, h - customBottomBottom_ - customBottomHeight_, w, customBottomHeight_});
   if (customBottomView_)
@@ -176,7 +118,8 @@ void VXMapViewController::viewDidLayoutSubviews() {
 }
 
 ui::StatusBarStyle VXMapViewController::preferredStatusBarStyle() const {
-  return coloredTraceShown_ ? ui::StatusBarStyle::LightContent : ui::StatusBarStyle::Default;
+  return options_->coloredTraceShown() ? ui::StatusBarStyle::LightContent
+                                       : ui::StatusBarStyle::Default;
 }
 
 void VXMapViewController::layoutNow(bool animated,
@@ -202,9 +145,8 @@ void VXMapViewController::layoutNow(bool animated,
 void VXMapViewController::viewDidLoad() {
   statusBarBlurView_->setHidden(true);
   setupShrinkButton();
-  setupMapOptions();
   setupMapView();
-  registerNotifications();
+  liveFeed_ = std::make_unique<VXMapLiveLocationFeed>(mapUsage_, mapView_);
 }
 
 void VXMapViewController::setupShrinkButton() {
@@ -223,11 +165,12 @@ void VXMapViewController::setupMapView() {
   mapView_->setDelegate(
       std::static_pointer_cast<VXUMapViewDelegate>(sharedAs<VXMapViewController>()));
   mapView_->setClipsToBounds(true);
+  traces_->setMapView(mapView_);
   if (initialLocation_)
     mapView_->setInitialLocation(initialLocation_);
   if (initialRegion_)
     mapView_->setInitialRegion(*initialRegion_);
-  if (!mapView_->changeMapSourceType(mapType_))
+  if (!mapView_->changeMapSourceType(options_->mapType()))
     mapView_->changeMapSourceType(0);
   switch (mapUsage_) {
     case kVXMapUsageLiveSession:
@@ -250,32 +193,8 @@ void VXMapViewController::setupMapView() {
       mapView_->setShowUserLocation(false);
       break;
   }
-  std::weak_ptr<VXMapViewController> weak = sharedAs<VXMapViewController>();
-  gestureRecognizer_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-    if (auto self = weak.lock())
-      self->didTapMap();
-  });
-}
-
-void VXMapViewController::registerNotifications() {
-  std::weak_ptr<VXMapViewController> weak = sharedAs<VXMapViewController>();
-  gpsValidToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifyGpsDataValid, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock())
-          self->notifyNewVXDatabaseLocation(n);
-      });
-  gpsInvalidToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifyGpsDataInvalid, nullptr, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock())
-          self->notifyGpsDataInvalid(n);
-      });
-}
-
-bool VXMapViewController::tapRecognizerAttached() const {
-  if (!mapView_ || !gestureRecognizer_)
-    return false;
-  const auto& all = mapView_->gestureRecognizers();
-  return std::find(all.begin(), all.end(), gestureRecognizer_) != all.end();
+  optionBar_->setUp(
+      std::static_pointer_cast<VXMapOptionBarDelegate>(sharedAs<VXMapViewController>()), mapView_);
 }
 
 void VXMapViewController::addTraceForSession(const std::shared_ptr<VXDatabaseSession>& session) {
@@ -285,30 +204,12 @@ void VXMapViewController::addTraceForSession(const std::shared_ptr<VXDatabaseSes
 void VXMapViewController::addTraceForSession(
     const std::shared_ptr<VXDatabaseSession>& session,
     const std::shared_ptr<VXSplitCalculator>& splitCalculator) {
-  session_ = session;
-  splitCalculator_ = splitCalculator;
-  if (!session)
-    return;
-  auto locations = std::make_shared<VXUMapLocationArray>();
-  bool heartRates = false;
-  auto info = session->locationInfo();
-  if (mapUsage_ == kVXMapUsageLiveSession) {
-    if (info)
-      for (const auto& l : info->locations())
-        locations->push_back(l);
-  } else if (info) {
-    if (auto trace = info->locationTrace()) {
-      if (auto decoded = trace->locations())
-        for (const auto& l : *decoded)
-          locations->push_back(l);
-    }
-  }
-  if (auto heart = session->heartRateInfo()) {
-    auto trace = heart->heartRateTrace();
-    heartRates = trace && trace->traceCount() >= 1;
-  }
-  addTraceForLocations(locations, splitCalculator ? splitCalculator->model() : nullptr,
-                       VXColoredTraceSessionValues::fromSession(*session), heartRates);
+  traces_->keepSession(session, splitCalculator);
+  if (session)
+    addTraceForLocations(VXMapTraces::locationsOf(*session, mapUsage_ == kVXMapUsageLiveSession),
+                         splitCalculator ? splitCalculator->model() : nullptr,
+                         VXColoredTraceSessionValues::fromSession(*session),
+                         VXMapTraces::hasHeartRates(*session));
 }
 
 void VXMapViewController::addTraceForLocations(
@@ -317,56 +218,18 @@ void VXMapViewController::addTraceForLocations(
     const VXColoredTraceSessionValues& session,
     bool heartRateAvailable) {
   loadViewIfNeeded();
-  splitModel_ = splits;
-  sessionValues_ = session;
   bool gps = locations && !locations->empty();
-  if (gps) {
-    if (!heartRateAvailable)
-      std::erase(supportedColoredtracesTypes_, int(kVXColoredTraceHeartRate));
-  } else {
-    supportedColoredtracesTypes_ = {0};
-    coloredTraceListSet_ = true;
-    coloredTraceType_ = 0;
+  options_->adoptSession(gps, heartRateAvailable);
+  if (!gps)
     mapView_->setColoredTraceType(0);
-  }
-  bool offered = coloredTraceListSet_ &&
-                 std::find(supportedColoredtracesTypes_.begin(), supportedColoredtracesTypes_.end(),
-                           coloredTraceType_) != supportedColoredtracesTypes_.end();
-  if (!offered)
-    coloredTraceType_ = kVXDefaultColoredTraceType;
-
-  auto trace = std::make_shared<VXUMapTraceModel>();
-  trace->setShowStartMarker(true);
-  trace->setSimpleTraceColor(activeTraceColor_);
-  auto markers = VXSettings::settings()->get(settings::mapMarkersEnabled);
-  if (mapUsage_ == kVXMapUsageSessionDetail) {
-    trace->setShowEndMarker(true);
-    trace->setShowDistanceMarkers(markers);
-    trace->setLineWidthModifier(kDetailLineWidth);
-    trace->setLocationArray(locations);
-    if (splits) {
-      coloredTraceAllowed_ = !splits->splitItems.empty();
-      trace->setShowColoredTrace(coloredTraceType_ != 0 && coloredTraceAllowed_);
-      trace->setSplitCalculatorModel(splits);
-      trace->setColoredTraceCalculator(
-          std::make_shared<VXUMapColoredTraceCalculator>(session, trace));
-    }
-    mapView_->setSessionTrace(trace);
-    if (trace->showColoredTrace())
-      mapView_->setColoredTraceType(coloredTraceType_);
-    mapView_->zoomToFitAnimated(false);
-  } else if (mapUsage_ == kVXMapUsageLiveSession) {
-    trace->setShowEndMarker(false);
-    trace->setShowDistanceMarkers(markers);
-    trace->setShowColoredTrace(splits != nullptr);
-    trace->setLocationArray(locations);
-    mapView_->setSessionTrace(trace);
-    mapView_->zoomToFitAnimated(true);
-  }
+  if (splits && mapUsage_ == kVXMapUsageSessionDetail)
+    options_->setColoredTraceAllowed(!splits->splitItems.empty());
+  const int coloredTraceType = options_->coloredTraceType();
+  traces_->showSession(locations, splits, session, coloredTraceType,
+                       options_->coloredTraceAllowed());
   updateLegalHintPosition();
-  mapView_->setShowDistanceMarkers(markers);
-  if (splits && coloredTraceType_ != 0) {
-    coloredTraceShown_ = true;
+  if (splits && coloredTraceType != 0) {
+    options_->setColoredTraceShown(true);
     updateRangeIndicatorLabels();
   }
 }
@@ -375,36 +238,16 @@ VXUMapTraceModelPtr VXMapViewController::addRouteTraceWithLocations(
     const VXUMapLocationArray& locations,
     gfx::Color color) {
   loadViewIfNeeded();
-  auto trace = std::make_shared<VXUMapTraceModel>();
-  trace->setShowStartMarker(false);
-  trace->setShowEndMarker(false);
-  trace->setShowDistanceMarkers(mapView_->model()->sessionTrace
-                                    ? false
-                                    : VXSettings::settings()->get(settings::mapMarkersEnabled));
-  trace->setHighlightedTraceColor(color);
-  trace->setHighlighted(true);
-  trace->setLineWidthModifier(kDetailLineWidth);
-  trace->setLocationArray(std::make_shared<VXUMapLocationArray>(locations));
-  mapView_->addTrace(trace);
-  return trace;
+  return traces_->addRoute(locations, color);
 }
 
 void VXMapViewController::removeTrace(const VXUMapTraceModelPtr& trace) {
-  if (mapView_)
-    mapView_->removeTrace(trace);
+  traces_->removeTrace(trace);
 }
 
 void VXMapViewController::showTraceLocations(const VXUMapLocationArrayPtr& locations) {
   loadViewIfNeeded();
-  auto trace = std::make_shared<VXUMapTraceModel>();
-  trace->setShowStartMarker(true);
-  trace->setShowEndMarker(true);
-  trace->setShowColoredTrace(false);
-  trace->setShowDistanceMarkers(false);
-  trace->setSimpleTraceColor(activeTraceColor_);
-  trace->setLocationArray(locations);
-  mapView_->setSessionTrace(trace);
-  mapView_->zoomToFitAnimated(true);
+  traces_->showLocations(locations);
 }
 
 void VXMapViewController::resetMap() {
@@ -437,27 +280,27 @@ void VXMapViewController::setFullscreen(bool fullscreen) {
       mapView_->setShowDistanceMarkers(VXSettings::settings()->get(settings::mapMarkersEnabled));
     mapView_->zoomToFitAnimated(false);
     prepareMapOptionViews();
-    showMapOptionsAnimated(true);
+    optionBar_->show(true);
   } else {
     if (mapUsage_ == kVXMapUsageRouteDetail) {
       mapView_->setShowDistanceMarkers(false);
       mapView_->zoomToFitAnimated(false);
     }
-    hideMapDetailOptionsAnimated(false);
-    hideMapOptionsAnimated(false);
+    optionBar_->hideList(false);
+    optionBar_->hide(false);
   }
   updateLegalHintPosition();
 }
 
 void VXMapViewController::prepareForShrinkMap() {
-  hideMapDetailOptionsAnimated(false);
+  optionBar_->hideList(false);
 }
 
 void VXMapViewController::shrinkMapButtonTapped(ui::Button&) {
   shrinkMapButton_->setHidden(true);
   statusBarBlurView_->setHidden(true);
-  hideMapDetailOptionsAnimated(false);
-  hideMapOptionsAnimated(false);
+  optionBar_->hideList(false);
+  optionBar_->hide(false);
   if (auto d = delegate())
     d->mapViewControllerDismissedFullScreen(*this);
 }
@@ -480,7 +323,7 @@ void VXMapViewController::setCustomBottomView(std::shared_ptr<ui::View> view) {
 
 void VXMapViewController::slideInCustomBottomView(bool animated) {
   customBottomHeight_ = customBottomView_ ? customBottomView_->frame().size.height : 0;
-  customBottomBottom_ = mapOptionsContainerView_->bounds().size.height;
+  customBottomBottom_ = optionBar_->barView()->bounds().size.height;
   layoutNow(animated, 0.5);
 }
 
@@ -509,31 +352,7 @@ void VXMapViewController::updateLegalHintPosition() {
 platform::maps::AnnotationViewPtr VXMapViewController::mapViewViewForAnnotation(
     VXUMapView& mapView,
     const std::shared_ptr<platform::maps::Annotation>& annotation) {
-  auto view = std::make_shared<platform::maps::AnnotationView>(annotation, "");
-  auto marker = std::dynamic_pointer_cast<VXUMapAnnotation>(annotation);
-  if (!marker)
-    return view;
-  marker->setAnchorPoint({0.5, 1.0});
-  if (!marker->content())
-    return view;
-  switch (marker->type()) {
-    case kVXUMapAnnotationStart:
-    case kVXUMapAnnotationEnd: {
-      auto image = gfx::Image::imageNamed(marker->type() == kVXUMapAnnotationStart
-                                              ? "ic_map_start_point_multi"
-                                              : "ic_map_end_point_multi");
-      if (image)
-        view->setImage(resizedImageWithSize(*image, {12, 12}));
-      view->layer()->setZPosition(1.0);
-      break;
-    }
-    case kVXUMapAnnotationDistance:
-      mapView.createDefaultDistanceMarkerForAnnotation(marker, *view);
-      break;
-    default:
-      break;
-  }
-  return view;
+  return VXMapTraces::viewForAnnotation(mapView, annotation);
 }
 
 void VXMapViewController::mapViewRegionDidChange(VXUMapView&, const VXUMapRegion&) {
@@ -543,19 +362,103 @@ void VXMapViewController::mapViewRegionDidChange(VXUMapView&, const VXUMapRegion
 void VXMapViewController::mapViewCompassVisibilityChanged(VXUMapView&, bool visible) {
   shrinkMapButtonTop_ = visible ? 55 : 20;
   if (!shrinkMapButton_->isHidden())
-    layoutNow(true, kAnimationDuration);
+    layoutNow(true, VXMapOptionBar::kAnimationDuration);
 }
 
-void VXMapViewController::notifyNewVXDatabaseLocation(const platform::Notification& n) {
-  auto location = notifications::userObject(n).asObjectOf<VXSessionLocationProtocol>();
-  if (location && mapView_)
-    mapView_->locationUpdated(location);
-}
-
-void VXMapViewController::notifyGpsDataInvalid(const platform::Notification&) {
-  auto sessions = VXSessionModule::sharedModule();
-  if (sessions && sessions->sessionIsActive())
+void VXMapViewController::setRangeIndicatorHidden(bool hidden) {
+  if (!rangeIndicator_ || rangeIndicator_->isHidden() == hidden)
     return;
-  if (mapUsage_ == kVXMapUsageLiveSession && mapView_)
-    mapView_->zoomToFitAnimated(true);
+  rangeIndicator_->setHidden(hidden);
+  // The shrink button moves with the legend.
+  if (isViewLoaded())
+    view()->setNeedsLayout();
+}
+
+void VXMapViewController::updateRangeIndicatorLabels() {
+  if (!traces_->splits() || !traces_->sessionValues() || !rangeIndicator_)
+    return;
+  bool metric = VXSettings::settings()->get(settings::isMetric);
+  const int type = options_->coloredTraceType();
+  rangeIndicator_->leftLabel()->setText(
+      VXColoredTracesHelper::stringForMinValueFromSplitCalculatorModel(
+          *traces_->splits(), *traces_->sessionValues(), type, metric));
+  rangeIndicator_->rightLabel()->setText(
+      VXColoredTracesHelper::stringForMaxValueFromSplitCalculatorModel(
+          *traces_->splits(), *traces_->sessionValues(), type, metric));
+  rangeIndicator_->coloredTraceTypeLabel()->setText(
+      VXMapOptionArt::localizedTitleForColoredTraceType(type).value_or(std::string()));
+  rangeIndicator_->setNeedsLayout();
+}
+
+void VXMapViewController::colorizeOptionsForColoredTraces(bool dark) {
+  auto style = dark ? ui::BlurEffectStyle::Dark : ui::BlurEffectStyle::ExtraLight;
+  rangeIndicator_->blurView()->setBlurEffectStyle(style);
+  statusBarBlurView_->setBlurEffectStyle(style);
+  optionBar_->colorize(dark);
+  // On the dark blur the legend's grey texts turn light.
+  auto sheet = VXStyleSheet::globalStyleSheet();
+  const gfx::Color legend = dark ? gfx::Color::white(1, 0.85)
+                                 : sheet->fontColorGrey().value_or(gfx::Color::darkGrayColor());
+  for (const auto& label : {rangeIndicator_->leftLabel(), rangeIndicator_->rightLabel(),
+                            rangeIndicator_->coloredTraceTypeLabel()})
+    label->setTextColor(legend);
+  const gfx::Color close =
+      dark ? VXMapOptionArt::white() : VXMapOptionArt::black().withAlphaComponent(0.6);
+  shrinkMapButton_->setImage(VXMapOptionArt::tinted("ic_close_x", close), ui::kControlStateNormal);
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+void VXMapViewController::prepareMapOptionViews() {
+  shrinkMapButton_->setHidden(hideShrinkMapButton_);
+  optionBar_->prepare();
+  colorizeOptionsForColoredTraces(options_->coloredTraceShown());
+  setRangeIndicatorHidden(!options_->coloredTraceShown());
+}
+
+void VXMapViewController::optionBarNeedsLayout(bool animated,
+                                               double duration,
+                                               std::function<void(bool)> completion) {
+  layoutNow(animated, duration, std::move(completion));
+}
+
+void VXMapViewController::optionBarButtonTapped(VXMapOptionBar& bar, ui::Button& button) {
+  switch (button.tag()) {
+    case kVXMapOptionDistanceMarkers: {
+      bool show = VXMapOptionsModel::toggleDistanceMarkers();
+      mapView_->setShowDistanceMarkers(show);
+      button.setSelected(show);
+      break;
+    }
+    case kVXMapOptionZoomState: {
+      int next = VXMapOptionsModel::advanceZoomState();
+      mapView_->setMapZoomState(next);
+      button.setImage(VXMapOptionArt::imageForMapZoomState(next), ui::kControlStateNormal);
+      break;
+    }
+    case kVXMapOptionCenterTrace:
+      mapView_->zoomToFitAnimated(false);
+      break;
+    default:
+      break;
+  }
+  bar.hideList(true);
+}
+
+void VXMapViewController::optionBarRowTapped(VXMapOptionBar& bar, int list, int type) {
+  if (list == kVXMapOptionListMapTypes && type != options_->mapType()) {
+    mapView_->changeMapSourceType(type);
+    options_->chooseMapType(type);
+    bar.selectRow(type);
+  } else if (list == kVXMapOptionListColoredTraces && options_->chooseColoredTraceType(type)) {
+    mapView_->setColoredTraceType(type);
+    updateRangeIndicatorLabels();
+    bar.showColoredTraceType(type);
+    if ((type != 0) != options_->coloredTraceShown()) {
+      options_->setColoredTraceShown(type != 0);
+      colorizeOptionsForColoredTraces(type != 0);
+      setRangeIndicatorHidden(type == 0);
+    }
+    bar.selectRow(type);
+  }
+  bar.hideList(true);
 }

@@ -12,6 +12,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/location/location_manager.h"
+#include "platform/location/location_scripted.h"
 #include "platform/maps/map_settings.h"
 #include "platform/maps/tile_loader.h"
 #include "src/database/traces/vx_trace_objects.h"
@@ -43,6 +44,18 @@ inline VXUMapLocationArrayPtr runNorth(int count,
     array->push_back(
         location(lat + i * stepMeters / 111195.0, lon, float(i * stepMeters), i * 3000));
   return array;
+}
+
+// Starts the GPS with one scripted fix delivered, which becomes the last known position; the fix
+// stands for as long as the returned manager lives.
+inline std::shared_ptr<platform::LocationManager> deliverOneFix(double lat, double lon) {
+  auto source = std::make_shared<platform::ScriptedLocationSource>();
+  platform::LocationServices::shared().setSource(source);
+  auto gps = platform::LocationManager::create();
+  gps->startUpdatingLocation();
+  source->push(platform::Location(lat, lon));
+  platform::RunLoop::main().runUntilIdle();
+  return gps;
 }
 
 // A fresh app home, settings, location services and virtual clock per test.

@@ -17,6 +17,7 @@
 #include "src/maps/coloredtraces/vx_colored_traces_helper.h"
 #include "src/maps/coloredtraces/vx_map_colored_trace_range_views.h"
 #include "src/maps/coloredtraces/vx_u_map_colored_trace_calculator.h"
+#include "src/maps/controller/vx_map_option_art.h"
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
 #include "src/maps/vx_map_view_settings.h"
@@ -25,8 +26,8 @@
 #include "src/metrics/splits/vx_split_calculator_model.h"
 #include "src/session/vx_gps_notifications.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/maps/maps_test_util.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/tile_generator.h"
@@ -89,8 +90,10 @@ class MapScreenTest : public maps_test::MapsTest {
     return *dynamic_cast<VXUMapKitMapViewStrategy&>(*c.mapView()->currentMapViewStrategy())
                 .mapKitMapView();
   }
-  ui::Button& listButton(VXMapViewController& c, size_t i) {
-    return *VXMapViewController::optionButtonsForView(*c.mapDetailOptionsContainerView())[i];
+  ui::Button& listButton(VXMapViewController& c, size_t i) { return *c.optionBar()->rows()[i]; }
+  // A press on an option, as a finger makes it.
+  static void tap(ui::Button& button) {
+    button.sendActionsForControlEvents(ui::kControlEventTouchUpInside);
   }
   ui::Button& barButton(VXMapViewController& c, int tag) {
     for (const auto& b : c.mapOptionButtons())
@@ -120,8 +123,8 @@ TEST_F(MapScreenTest, SessionDetailRendersTheColoredTraceMarkersAndLegend) {
 
   auto c = screen(kVXMapUsageSessionDetail);
   c->addTraceForLocations(run, splits, session, true);
-  EXPECT_EQ(c->coloredTraceType(), 2);  // the built-in default: pace
-  EXPECT_TRUE(c->coloredTraceShown());
+  EXPECT_EQ(c->options()->coloredTraceType(), 2);  // the built-in default: pace
+  EXPECT_TRUE(c->options()->coloredTraceShown());
   auto trace = c->mapView()->model()->sessionTrace;
   ASSERT_TRUE(trace);
   EXPECT_TRUE(trace->showColoredTrace());
@@ -199,48 +202,49 @@ TEST_F(MapScreenTest, OptionPanelInBothSchemes) {
   VXSettings::settings()->set(settings::currentColoredTraceType, 0);
   c = screen(kVXMapUsageSessionDetail);
   c->addTraceForLocations(run, splits, session, false);
-  EXPECT_EQ(c->supportedColoredtracesTypes(), (std::vector<int>{0, 1, 2, 3, 4}));  // no heart rate
-  EXPECT_FALSE(c->coloredTraceShown());
+  EXPECT_EQ(c->options()->supportedColoredTraceTypes(),
+            (std::vector<int>{0, 1, 2, 3, 4}));  // no heart rate
+  EXPECT_FALSE(c->options()->coloredTraceShown());
   c->setFullscreen(true);
   clock.advance(1);
-  EXPECT_TRUE(c->mapOptionsShown());
-  EXPECT_EQ(c->mapOptionsBottomConstant(), 0);
-  c->coloredTraceButtonTapped(barButton(*c, kVXMapOptionColoredTrace));
+  EXPECT_TRUE(c->optionBar()->shown());
+  EXPECT_EQ(c->optionBar()->barBottom(), 0);
+  tap(barButton(*c, kVXMapOptionColoredTrace));
   clock.advance(1);
-  EXPECT_TRUE(c->mapDetailOptionsShown());
-  EXPECT_EQ(c->mapDetailOptionsHeightConstant(), 5 * 44);
-  EXPECT_TRUE(c->tapRecognizerAttached());
+  EXPECT_TRUE(c->optionBar()->listShown());
+  EXPECT_EQ(c->optionBar()->listHeight(), 5 * 44);
+  EXPECT_TRUE(c->optionBar()->tapRecognizerAttached());
   EXPECT_TRUE(listButton(*c, 0).isSelected());
   settle(*c);
   EXPECT_TRUE(kv::test::looksLike(*c->view(), "maps", "map_options_light.png", 3, 2));
 
   // Speed: the trace colours, the dark scheme and the legend come.
-  c->coloredTraceOptionButtonTapped(listButton(*c, 1));
+  tap(listButton(*c, 1));
   clock.advance(1);
-  EXPECT_EQ(c->coloredTraceType(), 1);
+  EXPECT_EQ(c->options()->coloredTraceType(), 1);
   EXPECT_EQ(VXSettings::settings()->get(settings::currentColoredTraceType), 1);
-  EXPECT_TRUE(c->coloredTraceShown());
+  EXPECT_TRUE(c->options()->coloredTraceShown());
   EXPECT_FALSE(c->rangeIndicator()->isHidden());
-  EXPECT_FALSE(c->mapDetailOptionsShown());
-  EXPECT_FALSE(c->tapRecognizerAttached());
+  EXPECT_FALSE(c->optionBar()->listShown());
+  EXPECT_FALSE(c->optionBar()->tapRecognizerAttached());
   EXPECT_EQ(c->preferredStatusBarStyle(), ui::StatusBarStyle::LightContent);
-  c->coloredTraceButtonTapped(barButton(*c, kVXMapOptionColoredTrace));
+  tap(barButton(*c, kVXMapOptionColoredTrace));
   settle(*c);
   EXPECT_TRUE(kv::test::looksLike(*c->view(), "maps", "map_options_dark.png", 3, 2));
 
   // Switching lists while open: collapse, refill, reopen.
-  c->mapTypeButtonTapped(barButton(*c, kVXMapOptionMapType));
+  tap(barButton(*c, kVXMapOptionMapType));
   EXPECT_FALSE(barButton(*c, kVXMapOptionColoredTrace).isSelected());
   clock.advance(1);
-  EXPECT_EQ(c->activeMapDetailOption(), 1);
+  EXPECT_EQ(c->optionBar()->activeList(), 1);
   EXPECT_TRUE(barButton(*c, kVXMapOptionMapType).isSelected());
-  EXPECT_EQ(c->mapDetailOptionsHeightConstant(), 4 * 44);
+  EXPECT_EQ(c->optionBar()->listHeight(), 4 * 44);
 
   // Back to no colored trace: plain, light, no legend.
-  c->coloredTraceButtonTapped(barButton(*c, kVXMapOptionColoredTrace));
+  tap(barButton(*c, kVXMapOptionColoredTrace));
   clock.advance(1);
-  c->coloredTraceOptionButtonTapped(listButton(*c, 0));
-  EXPECT_FALSE(c->coloredTraceShown());
+  tap(listButton(*c, 0));
+  EXPECT_FALSE(c->options()->coloredTraceShown());
   EXPECT_TRUE(c->rangeIndicator()->isHidden());
   EXPECT_FALSE(c->mapView()->model()->sessionTrace->showColoredTrace());
 }
@@ -255,14 +259,14 @@ TEST_F(MapScreenTest, MapTypeChoicesAreStoredAndAnnounced) {
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifyMapSourceTypeChanged, nullptr, [&](const platform::Notification&) { ++posted; });
   c->setFullscreen(true);
-  c->mapTypeButtonTapped(barButton(*c, kVXMapOptionMapType));
+  tap(barButton(*c, kVXMapOptionMapType));
   clock.advance(1);
-  c->mapTypeOptionButtonTapped(listButton(*c, 0));  // the type in use
+  tap(listButton(*c, 0));  // the type in use
   EXPECT_EQ(posted, 0);
-  c->mapTypeButtonTapped(barButton(*c, kVXMapOptionMapType));
+  tap(barButton(*c, kVXMapOptionMapType));
   clock.advance(1);
   ASSERT_EQ(listButton(*c, 3).tag(), 4);
-  c->mapTypeOptionButtonTapped(listButton(*c, 1));  // satellite
+  tap(listButton(*c, 1));  // satellite
   EXPECT_EQ(posted, 1);
   EXPECT_EQ(VXSettings::settings()->get(settings::currentMapSourceType), 1);
   EXPECT_EQ(c->mapView()->mapSourceType(), 1);
@@ -271,7 +275,7 @@ TEST_F(MapScreenTest, MapTypeChoicesAreStoredAndAnnounced) {
   // A stored type the map refuses leaves it on the standard map.
   VXSettings::settings()->set(settings::currentMapSourceType, 3);
   auto refused = screen(kVXMapUsageRouteDetail);
-  EXPECT_EQ(refused->mapType(), 3);
+  EXPECT_EQ(refused->options()->mapType(), 3);
   EXPECT_EQ(refused->mapView()->mapSourceType(), 0);
 }
 
@@ -281,17 +285,17 @@ TEST_F(MapScreenTest, ZoomStateAndMarkerButtons) {
   VXSettings::settings()->set(settings::currentMapZoomState, platform::Value(0));
   auto& heading = barButton(*c, kVXMapOptionZoomState);
   for (int expected : {1, 2, 0, 1}) {
-    c->headingButtonTapped(heading);
+    tap(heading);
     EXPECT_EQ(c->mapView()->mapZoomState(), expected);
     EXPECT_EQ(VXSettings::settings()->get(settings::currentMapZoomState).intValue(), expected);
     EXPECT_TRUE(heading.imageForState(ui::kControlStateNormal));
   }
-  EXPECT_FALSE(c->imageForMapZoomState(3));
+  EXPECT_FALSE(VXMapOptionArt::imageForMapZoomState(3));
   auto& markers = barButton(*c, kVXMapOptionDistanceMarkers);
-  c->markerButtonTapped(markers);
+  tap(markers);
   EXPECT_TRUE(markers.isSelected());
   EXPECT_TRUE(VXSettings::settings()->get(settings::mapMarkersEnabled));
-  c->markerButtonTapped(markers);
+  tap(markers);
   EXPECT_FALSE(VXSettings::settings()->get(settings::mapMarkersEnabled));
 }
 
@@ -316,12 +320,12 @@ TEST_F(MapScreenTest, LiveMapFollowsStoredFixes) {
   EXPECT_GT(overlay->pointCount(), 150u);
 
   // The composite icons are 100 x 100 pixels.
-  auto icon = c->imageForColoredTraceType(0, gfx::Color::whiteColor());
+  auto icon = VXMapOptionArt::imageForColoredTraceType(0, gfx::Color::whiteColor());
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->bitmap().width(), 100);
-  EXPECT_TRUE(c->imageForColoredTraceType(6, gfx::Color::whiteColor()));
-  EXPECT_EQ(VXMapViewController::localizedTitleForColoredTraceType(6), "Cadence");
-  EXPECT_FALSE(VXMapViewController::localizedTitleForColoredTraceType(7));
+  EXPECT_TRUE(VXMapOptionArt::imageForColoredTraceType(6, gfx::Color::whiteColor()));
+  EXPECT_EQ(VXMapOptionArt::localizedTitleForColoredTraceType(6), "Cadence");
+  EXPECT_FALSE(VXMapOptionArt::localizedTitleForColoredTraceType(7));
 }
 
 TEST_F(MapScreenTest, ValueRangeViewLayout) {
@@ -400,16 +404,16 @@ TEST_F(MapScreenTest, ColoredTraceChoicesFollowTheSession) {
   VXSettings::settings()->set(settings::currentColoredTraceType, 5);
   auto c = screen(kVXMapUsageSessionDetail);
   c->addTraceForLocations(run, splits, session, false);
-  EXPECT_EQ(c->coloredTraceType(), 2);
+  EXPECT_EQ(c->options()->coloredTraceType(), 2);
   // Without GPS samples only the plain trace is offered.
   auto none = screen(kVXMapUsageSessionDetail);
   none->addTraceForLocations(std::make_shared<VXUMapLocationArray>(), splits, session, true);
-  EXPECT_EQ(none->supportedColoredtracesTypes(), (std::vector<int>{0}));
+  EXPECT_EQ(none->options()->supportedColoredTraceTypes(), (std::vector<int>{0}));
   // Type 0: a plain trace in the active colour, no legend.
   VXSettings::settings()->set(settings::currentColoredTraceType, 0);
   auto plain = screen(kVXMapUsageSessionDetail);
   plain->addTraceForLocations(run, splits, session, true);
-  EXPECT_FALSE(plain->coloredTraceShown());
+  EXPECT_FALSE(plain->options()->coloredTraceShown());
   EXPECT_TRUE(plain->rangeIndicator()->isHidden());
   EXPECT_EQ(plain->mapView()->model()->sessionTrace->simpleTraceColor(), plain->activeTraceColor());
 

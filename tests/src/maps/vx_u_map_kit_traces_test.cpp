@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/location/location_scripted.h"
 #include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
 #include "src/maps/vx_u_map_view.h"
 #include "tests/src/maps/maps_test_util.h"
@@ -124,12 +123,7 @@ TEST_F(MapTracesTest, EmptyTracesMakeNoOverlayAndMarkersFollowTheFlags) {
   view->setShowDistanceMarkers(true);
   EXPECT_FALSE(r->showDistanceMarkers());
 
-  auto source = std::make_shared<platform::ScriptedLocationSource>();
-  platform::LocationServices::shared().setSource(source);
-  auto gps = platform::LocationManager::create();
-  gps->startUpdatingLocation();
-  source->push(platform::Location(47.38, 8.54));
-  platform::RunLoop::main().runUntilIdle();
+  auto gps = maps_test::deliverOneFix(47.38, 8.54);
   map().setShowsUserLocation(true);
   map().updateUserLocation();
   view->removeAllAnnotations();
