@@ -10,9 +10,9 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/table_view.h"
 #include "src/charts/vx_chart.h"
+#include "src/database/loaders/vx_session_trace_request.h"
 #include "src/screens/analysis/vx_analysis_notifications.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
-#include "src/screens/analysis/vx_analysis_trace_request.h"
 #include "src/screens/analysis/vx_graph_chart_bands.h"
 #include "src/screens/analysis/vx_graph_chart_hint.h"
 #include "src/screens/analysis/vx_graph_chart_source.h"
@@ -172,5 +172,5 @@ class VXSessionDetailGraphViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXGraphChartHint> hint_;
   std::shared_ptr<VXGraphSplitSource> splits_;
   VXGraphSplitRowPresenter splitRows_;
-  VXAnalysisTraceRequest traces_;
+  VXSessionTraceRequest traces_;
 };

@@ -11,8 +11,8 @@
 #include "src/charts/vx_chart.h"
 #include "src/charts/vx_chart_filter.h"
 #include "src/charts/vx_pie_chart.h"
+#include "src/database/loaders/vx_session_trace_request.h"
 #include "src/screens/analysis/vx_analysis_rules.h"
-#include "src/screens/analysis/vx_analysis_trace_request.h"
 #include "src/screens/analysis/vx_heart_rate_value_box.h"
 #include "src/screens/analysis/vx_heart_rate_zone_tabs_view_controller.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
@@ -132,5 +132,5 @@ class VXSessionDetailHeartRateViewController : public VXKestravonBaseViewControl
   bool viewAlreadyAppeared_ = false;
   bool traceLoaded_ = false;
   bool showedUI_ = false;
-  VXAnalysisTraceRequest traces_;
+  VXSessionTraceRequest traces_;
 };

@@ -1,7 +1,5 @@
 #include "src/screens/sessiondetail/vx_session_detail_data_view_controller.h"
 
-#include <atomic>
-
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/controls/indicators.h"
@@ -9,8 +7,6 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
-#include "src/database/loaders/vx_session_trace_loader.h"
 #include "src/database/objects/vx_database_route.h"
 #include "src/database/objects/vx_database_session_extras.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -95,11 +91,6 @@ platform::ui::NibContents buildDetailDataPage(const std::shared_ptr<platform::Ob
   contents.view = view;
   contents.outlets = {{"parallaxContainerView", container}, {"bannerViewContainer", banner}};
   return contents;
-}
-
-std::uint64_t nextDetailDataRequester() {
-  static std::atomic<std::uint64_t> next{1};
-  return next++;
 }
 
 }  // namespace
@@ -258,19 +249,10 @@ void VXSessionDetailDataViewController::initMapComponent() {
   indicator_->setCenter({mapContainer_->bounds().midX(), 107.5});
   mapContainer_->addSubview(indicator_);
 
-  auto pool = VXNetworkEngineResourceLoaderPool::sharedInstance();
-  auto loader = pool && session_ ? pool->allTraceLoaderForSession(session_) : nullptr;
-  if (!loader) {
-    tracesLoaded(true);
-    return;
-  }
   loadingTraces_ = true;
-  loaderRequester_ = nextDetailDataRequester();
   auto self = sharedAs<VXSessionDetailDataViewController>();
-  loader->addCompletionBlock(
-      [self](VXResourceLoader& finished) { self->tracesLoaded(finished.error().has_value()); },
-      loaderRequester_);
-  loader->start();
+  if (!traces_.start(session_, [self](bool failed) { self->tracesLoaded(failed); }))
+    tracesLoaded(true);
 }
 
 void VXSessionDetailDataViewController::initMapViewContainer() {

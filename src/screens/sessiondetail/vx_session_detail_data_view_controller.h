@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/lists/collection_view.h"
+#include "src/database/loaders/vx_session_trace_request.h"
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/rules/hints/vx_cling.h"
@@ -153,7 +154,7 @@ class VXSessionDetailDataViewController : public VXKestravonBaseViewController,
   std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
   std::shared_ptr<VXColoredTraceHint> coloredTraceHint_;
   std::shared_ptr<VXSessionDetailMapCling> mapCling_;
-  std::uint64_t loaderRequester_ = 0;
+  VXSessionTraceRequest traces_;
   bool showsMaximizedMap_ = false;
   bool isValidSessionForGhostRun_ = false;
   bool mapEmbedded_ = false;

@@ -11,6 +11,7 @@
 #include "platform/foundation/app_home.h"
 #include "platform/foundation/run_loop.h"
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
+#include "src/database/loaders/vx_session_trace_request.h"
 #include "src/database/objects/vx_database_session_records.h"
 #include "src/database/traces/vx_trace_file_system.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -375,6 +376,27 @@ TEST(VXNetworkEngineResourceLoaderPoolShared, FirstInitializationStays) {
       std::make_shared<VXNetworkEngine>());
   EXPECT_EQ(VXNetworkEngineResourceLoaderPool::sharedInstance(), pool);
   VXNetworkEngineResourceLoaderPool::resetSharedInstanceForTesting();
+}
+
+// Two screens asking for one session's traces through the shared pool are each told once when
+// its loader is done; without a session or a pool nothing starts and nobody is told.
+TEST_F(VXSessionTraceLoaderTest, EachRequestIsToldOnceWhenTheTracesAreIn) {
+  VXNetworkEngineResourceLoaderPool::initializeWithNetworkEngine(engine);
+  std::vector<bool> first, second;
+  VXSessionTraceRequest graph, heartRate;
+  ASSERT_TRUE(graph.start(session, [&](bool failed) { first.push_back(failed); }));
+  ASSERT_TRUE(heartRate.start(session, [&](bool failed) { second.push_back(failed); }));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !first.empty() && !second.empty(); }, 30));
+  EXPECT_EQ(first, std::vector<bool>{false});
+  EXPECT_EQ(second, std::vector<bool>{false});
+
+  bool told = false;
+  VXSessionTraceRequest none;
+  EXPECT_FALSE(none.start(nullptr, [&](bool) { told = true; }));
+  VXNetworkEngineResourceLoaderPool::resetSharedInstanceForTesting();
+  EXPECT_FALSE(none.start(session, [&](bool) { told = true; }));
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(told);
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 
 class VXDatabaseSession;
 
-// An analysis page's request for every trace of its session: done is told once, with whether
-// the loading failed, when the shared loader finishes.
-class VXAnalysisTraceRequest {
+// A screen's request for every trace of its session: done is told once, with whether the
+// loading failed, when the shared loader finishes.
+class VXSessionTraceRequest {
  public:
-  // False, and done is never told, when no loader serves the session. done should hold its
-  // page weakly: the loader keeps it until it finishes.
+  // False, and done is never told, when no loader serves the session. The loader keeps done
+  // until it finishes.
   bool start(const std::shared_ptr<VXDatabaseSession>& session,
              std::function<void(bool failed)> done);
 

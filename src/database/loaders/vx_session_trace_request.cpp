@@ -1,18 +1,15 @@
-#include "src/screens/analysis/vx_analysis_trace_request.h"
-
-#include <atomic>
+#include "src/database/loaders/vx_session_trace_request.h"
 
 #include "src/database/loaders/vx_network_engine_resource_loader_pool.h"
 #include "src/database/loaders/vx_session_trace_loader.h"
 
-bool VXAnalysisTraceRequest::start(const std::shared_ptr<VXDatabaseSession>& session,
-                                   std::function<void(bool failed)> done) {
+bool VXSessionTraceRequest::start(const std::shared_ptr<VXDatabaseSession>& session,
+                                  std::function<void(bool failed)> done) {
   auto pool = VXNetworkEngineResourceLoaderPool::sharedInstance();
   auto loader = pool && session ? pool->allTraceLoaderForSession(session) : nullptr;
   if (!loader)
     return false;
-  static std::atomic<std::uint64_t> next{1};
-  requester_ = next++;
+  requester_ = VXNewResourceRequesterToken();
   loader->addCompletionBlock(
       [done = std::move(done)](VXResourceLoader& finished) { done(finished.error().has_value()); },
       requester_);
