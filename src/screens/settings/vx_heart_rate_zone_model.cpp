@@ -114,14 +114,14 @@ bool VXHeartRateZoneModel::store(VXDatabaseUser& user) const {
   return true;
 }
 
-std::string VXHeartRateZoneModel::name(int zone) {
+std::string VXHeartRateZoneModel::zoneName(int zone) {
   static const char* const names[] = {"Red Line", "Anaerobic", "Aerobic", "Fat Burning", "Easy"};
   if (zone < 0 || zone >= kZoneCount)
     return {};
   return VXSettingsLocalized(names[zone], std::string(names[zone]) + " (heart rate zone)");
 }
 
-std::string VXHeartRateZoneModel::description(int zone) {
+std::string VXHeartRateZoneModel::zoneDescription(int zone) {
   static const char* const texts[] = {
       "Do not train in this zone, unless you're a serious athlete. Here you can develop speed, "
       "but be careful! You should only train in this zone for short intervals.",

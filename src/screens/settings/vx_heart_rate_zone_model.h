@@ -47,8 +47,8 @@ class VXHeartRateZoneModel {
   bool store(VXDatabaseUser& user) const;
 
   // The zone's name and what training in it does; empty outside the five.
-  static std::string name(int zone);
-  static std::string description(int zone);
+  static std::string zoneName(int zone);
+  static std::string zoneDescription(int zone);
 
  private:
   void recalculate();

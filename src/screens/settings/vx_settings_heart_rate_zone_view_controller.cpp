@@ -239,7 +239,8 @@ void VXSettingsHeartRateZoneViewController::toggleRestMaxHeartRatePicker() {
 
 void VXSettingsHeartRateZoneViewController::showHeartRateZoneInfo(int zone) {
   setTableTop(18, false);
-  header->showZone(VXHeartRateZoneModel::name(zone), VXHeartRateZoneModel::description(zone));
+  header->showZone(VXHeartRateZoneModel::zoneName(zone),
+                   VXHeartRateZoneModel::zoneDescription(zone));
 }
 
 void VXSettingsHeartRateZoneViewController::resetHeartRateZoneInfo() {
@@ -323,7 +324,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     picker->setMaxValue(static_cast<double>(std::max(actMinValue, actMaxValue)));
     picker->setCurrentValue(zoneModel.border(zone));
     if (auto wheels = picker->pickerView())
-      wheels->setAccessibilityLabel(VXHeartRateZoneModel::name(zone));
+      wheels->setAccessibilityLabel(VXHeartRateZoneModel::zoneName(zone));
     return cell;
   }
   auto cell = table.dequeueReusableCellWithIdentifier(kNormalCellIdentifier, indexPath);
@@ -346,7 +347,7 @@ VXSettingsHeartRateZoneViewController::tableViewCellForRowAtIndexPath(TableView&
     return cell;
   }
   const int zone = sections.zoneForSection(section);
-  label->setText(VXHeartRateZoneModel::name(zone));
+  label->setText(VXHeartRateZoneModel::zoneName(zone));
   if (auto h2 = zoneSheet()->fontH2())
     label->setFont(h2->font());
   // The lighter zones (yellow, greens, light blue) take dark text.

@@ -150,14 +150,14 @@ TEST(HeartRateZoneModel, ZoneTableGivesBordersRangesAndNothingOutsideIt) {
     EXPECT_EQ(model.border(zone), expected[zone].first);
     EXPECT_EQ(model.borderRange(zone), expected[zone].second);
     EXPECT_TRUE(model.borderMovable(zone));
-    EXPECT_FALSE(VXHeartRateZoneModel::name(zone).empty());
-    EXPECT_FALSE(VXHeartRateZoneModel::description(zone).empty());
+    EXPECT_FALSE(VXHeartRateZoneModel::zoneName(zone).empty());
+    EXPECT_FALSE(VXHeartRateZoneModel::zoneDescription(zone).empty());
   }
   for (int zone : {-1, 5, 9}) {
     EXPECT_EQ(model.border(zone), 0);
     EXPECT_FALSE(model.borderMovable(zone));
-    EXPECT_TRUE(VXHeartRateZoneModel::name(zone).empty());
-    EXPECT_TRUE(VXHeartRateZoneModel::description(zone).empty());
+    EXPECT_TRUE(VXHeartRateZoneModel::zoneName(zone).empty());
+    EXPECT_TRUE(VXHeartRateZoneModel::zoneDescription(zone).empty());
     EXPECT_FALSE(model.setBorder(zone, 77));
     EXPECT_EQ(borders(model.zones()), (std::vector<std::int32_t>{100, 110, 120, 130, 140, 190}));
   }
