@@ -36,8 +36,6 @@
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
 using platform::graphics::Rect;
-using platform::ui::IndexPath;
-using platform::ui::TableViewRowAnimation;
 using platform::ui::View;
 
 namespace {
@@ -128,7 +126,7 @@ void VXIntervalDetailViewController::initialize() {
   bindAdd(form.intervalsCell->leftAddButton.lock(), true);
   bindAdd(form.intervalsCell->rightAddButton.lock(), false);
   form.setEditing(editing_);
-  warmUpCoolDownSelection = 2;
+  rows_->setEditing(editing_);
 
   auto root = view();
   auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Grouped);
@@ -220,8 +218,8 @@ void VXIntervalDetailViewController::initializeUI() {
       updateEditButton();
     }
   }
-  warmUpCoolDownSelection = 2;
   form.setEditing(editing_);
+  rows_->setEditing(editing_);
   auto table = tableView();
   table->setAlwaysBounceVertical(false);
   table->setBounces(false);
@@ -232,9 +230,8 @@ void VXIntervalDetailViewController::initializeUI() {
           s->onTap(recognizer.locationInView(s->tableView().get()));
       });
   tapGestureRecognizer->setCancelsTouchesInView(false);
-  std::weak_ptr<VXIntervalDetailViewController> weakSelf = weak;
-  table->setDataSource(weakSelf);
-  table->setDelegate(weakSelf);
+  table->setDataSource(rows_);
+  table->setDelegate(rows_);
 }
 
 // Editing hides the select button below the screen; otherwise it sits on the bottom bars.
@@ -292,6 +289,7 @@ void VXIntervalDetailViewController::localizeUI() {
 }
 
 void VXIntervalDetailViewController::setWorkoutInfo() {
+  rows_->setShowsDescription(intervalWorkout && intervalWorkout->isDefault());
   if (!intervalWorkout)
     return;
   if (auto field = form.nameCell->nameTextField.lock()) {
@@ -360,13 +358,14 @@ void VXIntervalDetailViewController::updateDeleteButtonState() {
 }
 
 void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
-  if (isViewLoaded() && warmUpCoolDownSelection != 2)
-    warmUpCoolDownSelected(warmUpCoolDownSelection);
+  if (isViewLoaded() && edgeOpen())
+    warmUpCoolDownSelected(rows_->openEdge());
   const bool leaving = editing_ && !editing;
   editing_ = editing;
   if (!isViewLoaded())
     return;
   form.setEditing(editing);
+  rows_->setEditing(editing);
   intervalItemViewController->setEditable(editing);
   if (leaving)
     saveNameAndHideKeyboard();
@@ -392,34 +391,24 @@ void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
 
 void VXIntervalDetailViewController::warmUpCoolDownSelected(int tag) {
   auto table = tableView();
-  table->beginUpdates();
-  if (warmUpCoolDownSelection == 2) {
-    warmUpCoolDownSelection = tag;
-    (void)table->insertRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Fade);
-    if (!tapAttached_) {
-      table->addGestureRecognizer(tapGestureRecognizer);
-      tapAttached_ = true;
-    }
-  } else if (warmUpCoolDownSelection == tag) {
-    warmUpCoolDownSelection = 2;
-    (void)table->deleteRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Fade);
-    if (tapAttached_) {
-      table->removeGestureRecognizer(tapGestureRecognizer.get());
-      tapAttached_ = false;
-    }
-  } else {
-    warmUpCoolDownSelection = tag;
+  const bool wasOpen = edgeOpen();
+  rows_->toggleEdge(*table, static_cast<VXIntervalDetailForm::Edge>(tag));
+  // While a picker is open, a tap anywhere else closes it.
+  if (!wasOpen && edgeOpen() && !tapAttached_) {
+    table->addGestureRecognizer(tapGestureRecognizer);
+    tapAttached_ = true;
+  } else if (wasOpen && !edgeOpen() && tapAttached_) {
+    table->removeGestureRecognizer(tapGestureRecognizer.get());
+    tapAttached_ = false;
   }
-  (void)table->endUpdates();
-  form.showOpenEdge(static_cast<VXIntervalDetailForm::Edge>(warmUpCoolDownSelection),
-                    intervalWorkout.get());
+  form.showOpenEdge(rows_->openEdge(), intervalWorkout.get());
 }
 
 void VXIntervalDetailViewController::hideWarmUpOrCoolDownPickerIfNecessary() {
   if (auto field = form.nameCell->nameTextField.lock())
     (void)field->resignFirstResponder();
-  if (warmUpCoolDownSelection != 2)
-    warmUpCoolDownSelected(warmUpCoolDownSelection);
+  if (edgeOpen())
+    warmUpCoolDownSelected(rows_->openEdge());
 }
 
 void VXIntervalDetailViewController::onTap(platform::graphics::Point inTable) {
@@ -433,9 +422,9 @@ void VXIntervalDetailViewController::onTap(platform::graphics::Point inTable) {
 void VXIntervalDetailViewController::pickerViewDidChangeCurrentValue(VXBasePickerView&,
                                                                      double value,
                                                                      int) {
-  if (warmUpCoolDownSelection == 2 || !intervalWorkout)
+  if (!edgeOpen() || !intervalWorkout)
     return;
-  if (edits().setEdgeDuration(warmUpCoolDownSelection == 0, value))
+  if (edits().setEdgeDuration(rows_->openEdge() == VXIntervalDetailForm::kWarmUp, value))
     saveAndSendNotification();
   resetWarmUpAndCoolDownValues();
   updateWorkoutDetails();
@@ -523,8 +512,8 @@ void VXIntervalDetailViewController::saveNameAndHideKeyboard() {
 bool VXIntervalDetailViewController::textFieldShouldBeginEditing(platform::ui::TextField&) {
   if (!editing_)
     return false;
-  if (warmUpCoolDownSelection != 2)
-    warmUpCoolDownSelected(warmUpCoolDownSelection);
+  if (edgeOpen())
+    warmUpCoolDownSelected(rows_->openEdge());
   return true;
 }
 
@@ -567,38 +556,4 @@ void VXIntervalDetailViewController::addWorkoutCancelButtonTapped() {
 void VXIntervalDetailViewController::metricSettingChanged() {
   VXWorkoutHelper::sharedInstance()->clearFormatterCache();
   updateWorkoutDetails();
-}
-
-int VXIntervalDetailViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
-  return form.numberOfSections(intervalWorkout && intervalWorkout->isDefault());
-}
-
-int VXIntervalDetailViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
-                                                                   int section) {
-  return form.numberOfRows(section,
-                           static_cast<VXIntervalDetailForm::Edge>(warmUpCoolDownSelection));
-}
-
-std::shared_ptr<platform::ui::TableViewCell>
-VXIntervalDetailViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView&,
-                                                               const IndexPath& indexPath) {
-  return form.cellAt(indexPath);
-}
-
-std::optional<double> VXIntervalDetailViewController::tableViewHeightForRowAtIndexPath(
-    platform::ui::TableView&,
-    const IndexPath& indexPath) {
-  return form.heightAt(indexPath, editing_);
-}
-
-std::optional<double> VXIntervalDetailViewController::tableViewHeightForHeaderInSection(
-    platform::ui::TableView&,
-    int section) {
-  return section == 0 ? 35 : 15;
-}
-
-void VXIntervalDetailViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::TableView& table,
-    const IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, false);
 }
