@@ -8,7 +8,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/bar_button_items.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "src/database/objects/vx_database_workout.h"
@@ -28,7 +27,6 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
-#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/workouts/vx_workout_helper.h"
@@ -40,8 +38,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kTopInset = -21;
-constexpr double kEditingBottomInset = -25;
 constexpr const char* kFormatterCacheKey = "VXIntervalDetailDurationFormatter";
 
 // A titled bar item in the user's language (the platform's system items are English only).
@@ -131,30 +127,10 @@ void VXIntervalDetailViewController::initialize() {
   auto root = view();
   auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Grouped);
   setTableView(table);
-  auto choose = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
-  choose->setTranslatesAutoresizingMaskIntoConstraints(false);
-  root->addSubview(choose);
-  chooseWorkoutButton = choose;
-  using platform::ui::LayoutAttribute;
-  using platform::ui::LayoutConstraint;
-  using platform::ui::LayoutRelation;
-  auto make = [&](View* a, LayoutAttribute aa, View* b, LayoutAttribute ba, double c) {
-    return LayoutConstraint::constraintWithItem(a, aa, LayoutRelation::Equal, b, ba, 1, c);
-  };
-  auto bottom = make(root.get(), LayoutAttribute::Bottom, choose.get(), LayoutAttribute::Bottom, 0);
-  chooseWorkoutButtonBottomConstraint = bottom;
-  LayoutConstraint::activateConstraints(
-      {make(choose.get(), LayoutAttribute::Leading, root.get(), LayoutAttribute::Leading, 0),
-       make(choose.get(), LayoutAttribute::Trailing, root.get(), LayoutAttribute::Trailing, 0),
-       make(choose.get(), LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute,
-            kChooseButtonHeight),
-       bottom});
-  choose->addTarget(
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto s = weak.lock())
-          s->chooseWorkoutButtonTapped();
-      },
-      platform::ui::kControlEventTouchUpInside);
+  chooseButton_.install(*root, [weak] {
+    if (auto s = weak.lock())
+      s->chooseWorkoutButtonTapped();
+  });
 
   intervalVisualizationViewController =
       std::make_shared<VXIntervalWorkoutVisualizationViewController>();
@@ -236,28 +212,14 @@ void VXIntervalDetailViewController::initializeUI() {
 
 // Editing hides the select button below the screen; otherwise it sits on the bottom bars.
 void VXIntervalDetailViewController::placeChooseButton() {
-  auto table = tableView();
-  auto constraint = chooseWorkoutButtonBottomConstraint.lock();
-  if (!table || !constraint)
-    return;
-  auto inset = table->contentInset();
-  inset.top = kTopInset;
-  if (editing_) {
-    inset.bottom = kEditingBottomInset;
-    constraint->setConstant(-kChooseButtonHeight);
-  } else {
-    inset.bottom = kChooseButtonHeight;
-    constraint->setConstant(bottomLayoutGuide()->length());
-  }
-  if (table->contentInset() != inset)
-    table->setContentInset(inset);
+  if (auto table = tableView())
+    chooseButton_.place(*table, editing_, bottomLayoutGuide()->length());
 }
 
 void VXIntervalDetailViewController::viewDidLayoutSubviews() {
   VXKestravonBaseViewController::viewDidLayoutSubviews();
-  if (auto constraint = chooseWorkoutButtonBottomConstraint.lock();
-      constraint && !editing_ && constraint->constant() != bottomLayoutGuide()->length())
-    constraint->setConstant(bottomLayoutGuide()->length());
+  if (!editing_)
+    chooseButton_.followBottomBars(bottomLayoutGuide()->length());
   if (form.descriptionCell)
     if (auto text = form.descriptionCell->descriptionValueTextView.lock()) {
       if (auto font = VXStyleSheet::globalStyleSheet()->fontBodyText()) {
@@ -274,18 +236,13 @@ void VXIntervalDetailViewController::styleUI() {
   table->setBackgroundColor(sheet->bgColorMain());
   table->setSeparatorColor(sheet->tableCellSeparatorColor().value_or(Color::lightGrayColor()));
   form.style();
-  const Color white = sheet->colorWhite().value_or(Color::whiteColor());
-  if (auto b = chooseWorkoutButton.lock()) {
-    b->setBackgroundColor(VXStyleColorGreenDark());
-    setStyleSheetFont(*b, sheet->fontWithSize(6, 2, white));
-  }
+  chooseButton_.style();
 }
 
 void VXIntervalDetailViewController::localizeUI() {
   setTitle(VXTrainingLocalized(type != 0 ? "Add Interval Training" : "Interval Training"));
   form.localize();
-  if (auto b = chooseWorkoutButton.lock())
-    b->setTitle(VXTrainingLocalized("Select this training"), platform::ui::kControlStateNormal);
+  chooseButton_.localize();
 }
 
 void VXIntervalDetailViewController::setWorkoutInfo() {

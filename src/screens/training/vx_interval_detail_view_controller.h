@@ -10,6 +10,7 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/table_view.h"
+#include "src/screens/training/vx_interval_choose_button.h"
 #include "src/screens/training/vx_interval_detail_form.h"
 #include "src/screens/training/vx_interval_detail_rows.h"
 #include "src/screens/training/vx_interval_item_view_controller.h"
@@ -32,7 +33,6 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
  public:
   using ItemPtr = std::shared_ptr<VXDatabaseWorkoutItem>;
   static constexpr const char* kSceneName = "VXIntervalDetailViewController";
-  static constexpr double kChooseButtonHeight = 50;
 
   ~VXIntervalDetailViewController() override;
   std::string className() const override { return "VXIntervalDetailViewController"; }
@@ -76,10 +76,8 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
   std::shared_ptr<VXIntervalWorkoutVisualizationViewController> intervalVisualizationViewController;
   std::shared_ptr<VXIntervalItemViewController> intervalItemViewController;
   std::shared_ptr<platform::ui::TapGestureRecognizer> tapGestureRecognizer;
-  std::weak_ptr<platform::ui::Button> chooseWorkoutButton;
-  // Between the view's bottom and the button's: the bottom bars' height, or minus the button's
-  // height while editing.
-  std::weak_ptr<platform::ui::LayoutConstraint> chooseWorkoutButtonBottomConstraint;
+  // The button that selects the workout for the next session.
+  const VXIntervalChooseButton& chooseButton() const { return chooseButton_; }
   // The rows and their cells.
   VXIntervalDetailForm form;
 
@@ -107,6 +105,7 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
   bool edgeOpen() const { return rows_->openEdge() != VXIntervalDetailForm::kNoEdge; }
 
   // The table's rows, with the picker row of the open edge.
+  VXIntervalChooseButton chooseButton_;
   std::shared_ptr<VXIntervalDetailRows> rows_ = std::make_shared<VXIntervalDetailRows>(form);
   VXIntervalWorkoutEditModel edits_;
   bool editing_ = false;
