@@ -8,7 +8,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/bar_button_items.h"
-#include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/nib_registry.h"
 #include "src/database/objects/vx_database_workout.h"
@@ -28,7 +27,6 @@
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/pickers/vx_duration_picker_view.h"
 #include "src/uikit/pickers/vx_picker_cells.h"
-#include "src/uikit/stylesheet/vx_readable_color.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
 #include "src/uikit/views/vx_accessibility.h"
 #include "src/workouts/vx_workout_helper.h"
@@ -36,14 +34,10 @@
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
 using platform::graphics::Rect;
-using platform::ui::IndexPath;
-using platform::ui::TableViewRowAnimation;
 using platform::ui::View;
 
 namespace {
 
-constexpr double kTopInset = -21;
-constexpr double kEditingBottomInset = -25;
 constexpr const char* kFormatterCacheKey = "VXIntervalDetailDurationFormatter";
 
 // A titled bar item in the user's language (the platform's system items are English only).
@@ -128,35 +122,15 @@ void VXIntervalDetailViewController::initialize() {
   bindAdd(form.intervalsCell->leftAddButton.lock(), true);
   bindAdd(form.intervalsCell->rightAddButton.lock(), false);
   form.setEditing(editing_);
-  warmUpCoolDownSelection = 2;
+  rows_->setEditing(editing_);
 
   auto root = view();
   auto table = VXTrainingAddTable(*root, platform::ui::TableViewStyle::Grouped);
   setTableView(table);
-  auto choose = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
-  choose->setTranslatesAutoresizingMaskIntoConstraints(false);
-  root->addSubview(choose);
-  chooseWorkoutButton = choose;
-  using platform::ui::LayoutAttribute;
-  using platform::ui::LayoutConstraint;
-  using platform::ui::LayoutRelation;
-  auto make = [&](View* a, LayoutAttribute aa, View* b, LayoutAttribute ba, double c) {
-    return LayoutConstraint::constraintWithItem(a, aa, LayoutRelation::Equal, b, ba, 1, c);
-  };
-  auto bottom = make(root.get(), LayoutAttribute::Bottom, choose.get(), LayoutAttribute::Bottom, 0);
-  chooseWorkoutButtonBottomConstraint = bottom;
-  LayoutConstraint::activateConstraints(
-      {make(choose.get(), LayoutAttribute::Leading, root.get(), LayoutAttribute::Leading, 0),
-       make(choose.get(), LayoutAttribute::Trailing, root.get(), LayoutAttribute::Trailing, 0),
-       make(choose.get(), LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute,
-            kChooseButtonHeight),
-       bottom});
-  choose->addTarget(
-      [weak](platform::ui::Control&, const platform::ui::Event*) {
-        if (auto s = weak.lock())
-          s->chooseWorkoutButtonTapped();
-      },
-      platform::ui::kControlEventTouchUpInside);
+  chooseButton_.install(*root, [weak] {
+    if (auto s = weak.lock())
+      s->chooseWorkoutButtonTapped();
+  });
 
   intervalVisualizationViewController =
       std::make_shared<VXIntervalWorkoutVisualizationViewController>();
@@ -220,8 +194,8 @@ void VXIntervalDetailViewController::initializeUI() {
       updateEditButton();
     }
   }
-  warmUpCoolDownSelection = 2;
   form.setEditing(editing_);
+  rows_->setEditing(editing_);
   auto table = tableView();
   table->setAlwaysBounceVertical(false);
   table->setBounces(false);
@@ -232,35 +206,20 @@ void VXIntervalDetailViewController::initializeUI() {
           s->onTap(recognizer.locationInView(s->tableView().get()));
       });
   tapGestureRecognizer->setCancelsTouchesInView(false);
-  std::weak_ptr<VXIntervalDetailViewController> weakSelf = weak;
-  table->setDataSource(weakSelf);
-  table->setDelegate(weakSelf);
+  table->setDataSource(rows_);
+  table->setDelegate(rows_);
 }
 
 // Editing hides the select button below the screen; otherwise it sits on the bottom bars.
 void VXIntervalDetailViewController::placeChooseButton() {
-  auto table = tableView();
-  auto constraint = chooseWorkoutButtonBottomConstraint.lock();
-  if (!table || !constraint)
-    return;
-  auto inset = table->contentInset();
-  inset.top = kTopInset;
-  if (editing_) {
-    inset.bottom = kEditingBottomInset;
-    constraint->setConstant(-kChooseButtonHeight);
-  } else {
-    inset.bottom = kChooseButtonHeight;
-    constraint->setConstant(bottomLayoutGuide()->length());
-  }
-  if (table->contentInset() != inset)
-    table->setContentInset(inset);
+  if (auto table = tableView())
+    chooseButton_.place(*table, editing_, bottomLayoutGuide()->length());
 }
 
 void VXIntervalDetailViewController::viewDidLayoutSubviews() {
   VXKestravonBaseViewController::viewDidLayoutSubviews();
-  if (auto constraint = chooseWorkoutButtonBottomConstraint.lock();
-      constraint && !editing_ && constraint->constant() != bottomLayoutGuide()->length())
-    constraint->setConstant(bottomLayoutGuide()->length());
+  if (!editing_)
+    chooseButton_.followBottomBars(bottomLayoutGuide()->length());
   if (form.descriptionCell)
     if (auto text = form.descriptionCell->descriptionValueTextView.lock()) {
       if (auto font = VXStyleSheet::globalStyleSheet()->fontBodyText()) {
@@ -277,21 +236,17 @@ void VXIntervalDetailViewController::styleUI() {
   table->setBackgroundColor(sheet->bgColorMain());
   table->setSeparatorColor(sheet->tableCellSeparatorColor().value_or(Color::lightGrayColor()));
   form.style();
-  const Color white = sheet->colorWhite().value_or(Color::whiteColor());
-  if (auto b = chooseWorkoutButton.lock()) {
-    b->setBackgroundColor(VXStyleColorGreenDark());
-    setStyleSheetFont(*b, sheet->fontWithSize(6, 2, white));
-  }
+  chooseButton_.style();
 }
 
 void VXIntervalDetailViewController::localizeUI() {
   setTitle(VXTrainingLocalized(type != 0 ? "Add Interval Training" : "Interval Training"));
   form.localize();
-  if (auto b = chooseWorkoutButton.lock())
-    b->setTitle(VXTrainingLocalized("Select this training"), platform::ui::kControlStateNormal);
+  chooseButton_.localize();
 }
 
 void VXIntervalDetailViewController::setWorkoutInfo() {
+  rows_->setShowsDescription(intervalWorkout && intervalWorkout->isDefault());
   if (!intervalWorkout)
     return;
   if (auto field = form.nameCell->nameTextField.lock()) {
@@ -360,13 +315,14 @@ void VXIntervalDetailViewController::updateDeleteButtonState() {
 }
 
 void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
-  if (isViewLoaded() && warmUpCoolDownSelection != 2)
-    warmUpCoolDownSelected(warmUpCoolDownSelection);
+  if (isViewLoaded() && edgeOpen())
+    warmUpCoolDownSelected(rows_->openEdge());
   const bool leaving = editing_ && !editing;
   editing_ = editing;
   if (!isViewLoaded())
     return;
   form.setEditing(editing);
+  rows_->setEditing(editing);
   intervalItemViewController->setEditable(editing);
   if (leaving)
     saveNameAndHideKeyboard();
@@ -392,34 +348,24 @@ void VXIntervalDetailViewController::setEditing(bool editing, bool animated) {
 
 void VXIntervalDetailViewController::warmUpCoolDownSelected(int tag) {
   auto table = tableView();
-  table->beginUpdates();
-  if (warmUpCoolDownSelection == 2) {
-    warmUpCoolDownSelection = tag;
-    (void)table->insertRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Fade);
-    if (!tapAttached_) {
-      table->addGestureRecognizer(tapGestureRecognizer);
-      tapAttached_ = true;
-    }
-  } else if (warmUpCoolDownSelection == tag) {
-    warmUpCoolDownSelection = 2;
-    (void)table->deleteRowsAtIndexPaths({IndexPath::forRow(3, 0)}, TableViewRowAnimation::Fade);
-    if (tapAttached_) {
-      table->removeGestureRecognizer(tapGestureRecognizer.get());
-      tapAttached_ = false;
-    }
-  } else {
-    warmUpCoolDownSelection = tag;
+  const bool wasOpen = edgeOpen();
+  rows_->toggleEdge(*table, static_cast<VXIntervalDetailForm::Edge>(tag));
+  // While a picker is open, a tap anywhere else closes it.
+  if (!wasOpen && edgeOpen() && !tapAttached_) {
+    table->addGestureRecognizer(tapGestureRecognizer);
+    tapAttached_ = true;
+  } else if (wasOpen && !edgeOpen() && tapAttached_) {
+    table->removeGestureRecognizer(tapGestureRecognizer.get());
+    tapAttached_ = false;
   }
-  (void)table->endUpdates();
-  form.showOpenEdge(static_cast<VXIntervalDetailForm::Edge>(warmUpCoolDownSelection),
-                    intervalWorkout.get());
+  form.showOpenEdge(rows_->openEdge(), intervalWorkout.get());
 }
 
 void VXIntervalDetailViewController::hideWarmUpOrCoolDownPickerIfNecessary() {
   if (auto field = form.nameCell->nameTextField.lock())
     (void)field->resignFirstResponder();
-  if (warmUpCoolDownSelection != 2)
-    warmUpCoolDownSelected(warmUpCoolDownSelection);
+  if (edgeOpen())
+    warmUpCoolDownSelected(rows_->openEdge());
 }
 
 void VXIntervalDetailViewController::onTap(platform::graphics::Point inTable) {
@@ -433,9 +379,9 @@ void VXIntervalDetailViewController::onTap(platform::graphics::Point inTable) {
 void VXIntervalDetailViewController::pickerViewDidChangeCurrentValue(VXBasePickerView&,
                                                                      double value,
                                                                      int) {
-  if (warmUpCoolDownSelection == 2 || !intervalWorkout)
+  if (!edgeOpen() || !intervalWorkout)
     return;
-  if (edits().setEdgeDuration(warmUpCoolDownSelection == 0, value))
+  if (edits().setEdgeDuration(rows_->openEdge() == VXIntervalDetailForm::kWarmUp, value))
     saveAndSendNotification();
   resetWarmUpAndCoolDownValues();
   updateWorkoutDetails();
@@ -523,8 +469,8 @@ void VXIntervalDetailViewController::saveNameAndHideKeyboard() {
 bool VXIntervalDetailViewController::textFieldShouldBeginEditing(platform::ui::TextField&) {
   if (!editing_)
     return false;
-  if (warmUpCoolDownSelection != 2)
-    warmUpCoolDownSelected(warmUpCoolDownSelection);
+  if (edgeOpen())
+    warmUpCoolDownSelected(rows_->openEdge());
   return true;
 }
 
@@ -567,38 +513,4 @@ void VXIntervalDetailViewController::addWorkoutCancelButtonTapped() {
 void VXIntervalDetailViewController::metricSettingChanged() {
   VXWorkoutHelper::sharedInstance()->clearFormatterCache();
   updateWorkoutDetails();
-}
-
-int VXIntervalDetailViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
-  return form.numberOfSections(intervalWorkout && intervalWorkout->isDefault());
-}
-
-int VXIntervalDetailViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&,
-                                                                   int section) {
-  return form.numberOfRows(section,
-                           static_cast<VXIntervalDetailForm::Edge>(warmUpCoolDownSelection));
-}
-
-std::shared_ptr<platform::ui::TableViewCell>
-VXIntervalDetailViewController::tableViewCellForRowAtIndexPath(platform::ui::TableView&,
-                                                               const IndexPath& indexPath) {
-  return form.cellAt(indexPath);
-}
-
-std::optional<double> VXIntervalDetailViewController::tableViewHeightForRowAtIndexPath(
-    platform::ui::TableView&,
-    const IndexPath& indexPath) {
-  return form.heightAt(indexPath, editing_);
-}
-
-std::optional<double> VXIntervalDetailViewController::tableViewHeightForHeaderInSection(
-    platform::ui::TableView&,
-    int section) {
-  return section == 0 ? 35 : 15;
-}
-
-void VXIntervalDetailViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::TableView& table,
-    const IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, false);
 }

@@ -10,7 +10,9 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/lists/table_view.h"
+#include "src/screens/training/vx_interval_choose_button.h"
 #include "src/screens/training/vx_interval_detail_form.h"
+#include "src/screens/training/vx_interval_detail_rows.h"
 #include "src/screens/training/vx_interval_item_view_controller.h"
 #include "src/screens/training/vx_interval_workout_edit_model.h"
 #include "src/screens/training/vx_interval_workout_visualization_view_controller.h"
@@ -24,8 +26,6 @@ class VXDatabaseWorkoutItem;
 // editor, the description of a default workout and the button that selects it for the next
 // session. type 0 shows (own workouts get Edit/Done), type 1 adds (Save and Cancel).
 class VXIntervalDetailViewController : public VXKestravonBaseViewController,
-                                       public platform::ui::TableViewDataSource,
-                                       public platform::ui::TableViewDelegate,
                                        public platform::ui::TextFieldDelegate,
                                        public VXBasePickerViewDelegate,
                                        public VXIntervalWorkoutVisualizationDelegate,
@@ -33,7 +33,6 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
  public:
   using ItemPtr = std::shared_ptr<VXDatabaseWorkoutItem>;
   static constexpr const char* kSceneName = "VXIntervalDetailViewController";
-  static constexpr double kChooseButtonHeight = 50;
 
   ~VXIntervalDetailViewController() override;
   std::string className() const override { return "VXIntervalDetailViewController"; }
@@ -72,36 +71,13 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
                      size_t index) override;
   void intervalUpdated(const ItemPtr& item) override;
 
-  int numberOfSectionsInTableView(platform::ui::TableView&) override;
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView&,
-      const platform::ui::IndexPath& indexPath) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override;
-  std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&,
-                                                          int section) override;
-  std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
-    return 1;
-  }
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                        const platform::ui::IndexPath& indexPath) override;
-  bool tableViewCanEditRowAtIndexPath(platform::ui::TableView&,
-                                      const platform::ui::IndexPath&) override {
-    return false;
-  }
-
   std::shared_ptr<VXDatabaseWorkout> intervalWorkout;
   long type = 0;
   std::shared_ptr<VXIntervalWorkoutVisualizationViewController> intervalVisualizationViewController;
   std::shared_ptr<VXIntervalItemViewController> intervalItemViewController;
-  // 0 warm-up, 1 cool-down, 2 none.
-  int warmUpCoolDownSelection = 2;
   std::shared_ptr<platform::ui::TapGestureRecognizer> tapGestureRecognizer;
-  std::weak_ptr<platform::ui::Button> chooseWorkoutButton;
-  // Between the view's bottom and the button's: the bottom bars' height, or minus the button's
-  // height while editing.
-  std::weak_ptr<platform::ui::LayoutConstraint> chooseWorkoutButtonBottomConstraint;
+  // The button that selects the workout for the next session.
+  const VXIntervalChooseButton& chooseButton() const { return chooseButton_; }
   // The rows and their cells.
   VXIntervalDetailForm form;
 
@@ -126,6 +102,11 @@ class VXIntervalDetailViewController : public VXKestravonBaseViewController,
   // The edits of intervalWorkout, told to the bars.
   VXIntervalWorkoutEditModel& edits();
 
+  bool edgeOpen() const { return rows_->openEdge() != VXIntervalDetailForm::kNoEdge; }
+
+  // The table's rows, with the picker row of the open edge.
+  VXIntervalChooseButton chooseButton_;
+  std::shared_ptr<VXIntervalDetailRows> rows_ = std::make_shared<VXIntervalDetailRows>(form);
   VXIntervalWorkoutEditModel edits_;
   bool editing_ = false;
   bool tapAttached_ = false;

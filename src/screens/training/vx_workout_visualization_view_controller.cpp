@@ -1,7 +1,6 @@
 #include "src/screens/training/vx_workout_visualization_view_controller.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/ui/nib_registry.h"
 #include "src/database/objects/vx_database_session_records.h"
@@ -9,8 +8,6 @@
 #include "src/database/objects/vx_database_workout.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/framework/units/vx_unit_converter.h"
-#include "src/framework/units/vx_unit_settings.h"
 #include "src/screens/common/vx_session_start_handler_interface.h"
 #include "src/screens/training/vx_interval_workout_visualization_view_controller.h"
 #include "src/screens/training/vx_pace_band.h"
@@ -40,12 +37,6 @@ constexpr double kSecondProgressHeight = 90;
 
 bool isMetricSetting() {
   return VXSettings::settings()->get(settings::isMetric);
-}
-
-std::string formatted(VXNumberFormatterBase* formatter, double value) {
-  if (!formatter)
-    return {};
-  return formatter->stringForObjectValue(platform::Value(value)).value_or("");
 }
 
 void setConstant(const LayoutConstraintPtr& c, double value) {
@@ -163,15 +154,7 @@ void VXWorkoutVisualizationViewController::initializeFormatters() {
   auto w = workout();
   const std::int64_t type = w ? w->workoutType() : 0;
   previousWorkoutType_ = type;
-  const bool m = isMetricSetting();
-  const bool clock = type == VXWorkoutTypeDistanceAndDuration || type == VXWorkoutTypeGhostRun;
-  durationFormatter_ = std::make_unique<VXDurationFormatter>(clock ? 1 : 0, m);
-  distanceFormatter_ = std::make_unique<VXDistanceFormatter>(2, m, true);
-  distanceFormatter_->setShowInLargeUnitOnly(true);
-  distanceFormatterWithoutUnit_ = std::make_unique<VXDistanceFormatter>(2, m);
-  distanceFormatterWithoutUnit_->setShowInLargeUnitOnly(true);
-  caloriesFormatter_ = std::make_unique<VXCaloriesFormatter>(0, m);
-  paceFormatter_ = std::make_unique<VXPaceFormatter>(0, m);
+  texts_.reset(type, isMetricSetting());
 }
 
 void VXWorkoutVisualizationViewController::localizeUI() {
@@ -322,28 +305,9 @@ void VXWorkoutVisualizationViewController::updateForGoalWorkout(const VXWorkoutP
   auto item = currentWorkoutItem();
   const float t = item ? static_cast<float>(item->value().value_or(0)) : 0;
   const float r = running ? progress.currentRemainingValue : t;
-  std::string lower, upper;
-  switch (item ? item->itemType() : VXWorkoutItemTypeNone) {
-    case VXWorkoutItemTypeDistance:
-      lower = VXTrainingLocalized("Distance Goal") +
-              VXTrainingFormat(" %@", {formatted(distanceFormatter_.get(), t)});
-      upper = formatted(distanceFormatterWithoutUnit_.get(), r);
-      break;
-    case VXWorkoutItemTypeCalories:
-      lower = VXTrainingLocalized("Calorie Goal") +
-              VXTrainingFormat(" %@", {formatted(caloriesFormatter_.get(), t)});
-      upper = formatted(caloriesFormatter_.get(), r);
-      break;
-    case VXWorkoutItemTypeDuration:
-      lower = VXTrainingLocalized("Time Goal") +
-              VXTrainingFormat(" %@", {formatted(durationFormatter_.get(), t / 1000)});
-      upper = formatted(durationFormatter_.get(), r / 1000);
-      break;
-    default:
-      break;
-  }
-  lowerLabel->setText(lower);
-  upperLabel->setText(upper);
+  const auto lines = texts_.goal(item ? item->itemType() : VXWorkoutItemTypeNone, t, r);
+  lowerLabel->setText(lines.lower);
+  upperLabel->setText(lines.upper);
   setConstant(firstProgressBarWidthConstraint, std::min(p, 1.0f) * pageWidth());
 }
 
@@ -373,8 +337,8 @@ void VXWorkoutVisualizationViewController::updateForDistanceAndTimeBasedWorkout(
     s = static_cast<double>(workout.totalConstraintsDuration().value_or(0));
     d = workout.totalDistance();
   }
-  upperLabel->setText(formatted(durationFormatter_.get(), std::ceil(s / 1000)));
-  lowerLabel->setText(formatted(distanceFormatter_.get(), d));
+  upperLabel->setText(texts_.timeLeft(s));
+  lowerLabel->setText(texts_.distance(d));
   setConstant(firstProgressBarWidthConstraint, std::min(u, 1.0f) * pageWidth());
   setConstant(secondProgressBarWidthConstraint,
               std::min(g, 1.0f) * secondProgressContainer->bounds().size.width);
@@ -386,17 +350,15 @@ void VXWorkoutVisualizationViewController::updateForPaceWorkout(const VXWorkoutP
   auto item = currentWorkoutItem();
   const float v = item ? static_cast<float>(item->value().value_or(0)) : 0;
   float d = 0;
+  std::optional<double> pace;
   if (running) {
     d = progress.userProgress - 1;
     auto speed = VXSpeedModule::sharedModule();
-    upperLabel->setText(formatted(paceFormatter_.get(), speed ? speed->currentPace() : 0));
-  } else {
-    upperLabel->setText(formatted(paceFormatter_.get(), 1 / v));
+    pace = speed ? speed->currentPace() : 0;
   }
-  const auto target = formatted(paceFormatter_.get(), 1 / v);
-  const auto unit = paceFormatter_->unit(platform::Value(1 / v)).value_or("");
-  lowerLabel->setText(VXTrainingLocalized("Target Pace") +
-                      VXTrainingFormat(" %@ %@", {target, unit}));
+  const auto lines = texts_.pace(v, pace);
+  upperLabel->setText(lines.upper);
+  lowerLabel->setText(lines.lower);
 
   const auto place =
       VXPlacePaceMarker(d, static_cast<float>(pageWidth()),
@@ -409,39 +371,6 @@ void VXWorkoutVisualizationViewController::updateForPaceWorkout(const VXWorkoutP
                                                   : sheet->colorRed(),
                      true);
   setConstant(paceIndicatorViewLeadingSpaceConstraint, place.leading);
-}
-
-std::string VXWorkoutVisualizationViewController::intervalPaceRange(
-    const VXDatabaseWorkout& workout,
-    const VXWorkoutProgress& progress,
-    const VXDatabaseWorkoutItem& item) const {
-  const auto intensity = item.intensity();
-  const bool ranged =
-      intensity == VXWorkoutIntensitySlow || intensity == VXWorkoutIntensitySteady ||
-      intensity == VXWorkoutIntensityFast || intensity == VXWorkoutIntensityComfortable ||
-      intensity > VXWorkoutIntensityTestRace;
-  if (!ranged)
-    return {};
-  auto constraint =
-      progress.currentWorkoutItem ? progress.currentWorkoutItem->anyConstraint() : nullptr;
-  if (!constraint) {
-    auto all = item.constraints();
-    if (!all.empty())
-      constraint = all.front();
-  }
-  if (!constraint)
-    return {};
-  const bool plan = workout.trainingPlanWorkout() != nullptr;
-  const bool m = isMetricSetting();
-  auto pace = [&](std::optional<double> value) {
-    float speed = static_cast<float>(value.value_or(0));
-    // Plan items keep paces in seconds per metre.
-    if (plan)
-      speed = VXUnitConverter::pacePerKMToMeterPerSeconds(speed * 1000);
-    return VXUnitConverter::meterPerSecondToPaceString(speed, m);
-  };
-  return VXTrainingFormat(" (%@ - %@)",
-                          {pace(constraint->maxValue()), pace(constraint->minValue())});
 }
 
 void VXWorkoutVisualizationViewController::updateForIntervalWorkout(
@@ -470,13 +399,14 @@ void VXWorkoutVisualizationViewController::updateForIntervalWorkout(
       running ? progress.currentRemainingValue : static_cast<float>(item->value().value_or(0));
   switch (item->itemType()) {
     case VXWorkoutItemTypeDuration:
-      upperLabel->setText(formatted(durationFormatter_.get(), std::ceil(r / 1000)));
+      upperLabel->setText(texts_.timeLeft(r));
       setBackgroundColor(VXWorkoutItemIntensityColor(*item), true);
-      lowerLabel->setText(VXWorkoutItemIntensityString(*item) +
-                          intervalPaceRange(workout, progress, *item));
+      lowerLabel->setText(
+          VXWorkoutItemIntensityString(*item) +
+          VXWorkoutPageTexts::intervalPaceRange(workout, progress, *item, isMetricSetting()));
       break;
     case VXWorkoutItemTypeDistance:
-      upperLabel->setText(formatted(distanceFormatter_.get(), r));
+      upperLabel->setText(texts_.distance(r));
       setBackgroundColor(VXWorkoutItemIntensityColor(*item), true);
       lowerLabel->setText(VXWorkoutItemIntensityString(*item));
       break;
@@ -495,87 +425,28 @@ void VXWorkoutVisualizationViewController::notifyWorkoutFinished(std::optional<b
   setConstant(labelsVerticalSpaceConstraint, 2);
   view()->layoutIfNeeded();
   upperLabel->layer()->removeAllAnimations();
-  const bool m = isMetricSetting();
-  durationFormatter_ = std::make_unique<VXDurationFormatter>(2, m);
-  caloriesFormatter_ = std::make_unique<VXCaloriesFormatter>(0, m, true);
-
   auto sheet = VXStyleSheet::globalStyleSheet();
-  auto w = workout();
-  std::string headline, sentence;
-  if (w) {
-    const std::string distance = formatted(distanceFormatter_.get(), w->totalDistance());
-    const double totalDuration = static_cast<double>(w->totalConstraintsDuration().value_or(0));
-    const std::string duration = formatted(durationFormatter_.get(), totalDuration / 1000);
-    const auto type = w->workoutType();
-    if (auto planWorkout = w->trainingPlanWorkout()) {
-      headline = VXTrainingLocalized("Congratulations!");
-      sentence = VXTrainingFormat(VXTrainingLocalized("You completed %@!"),
-                                  {VXTrainingPlanWorkoutTitle(*planWorkout)});
-      setBackgroundColor(sheet->colorGreenLight(), true);
-    } else if (type == VXWorkoutTypeDistanceAndDuration) {
-      headline = VXTrainingLocalized(succeeded ? "Workout Goal reached" : "Better luck next time");
-      sentence = VXTrainingFormat(
-          VXTrainingLocalized(succeeded ? "You finished %@ in %@" : "You didn't finish %@ in %@"),
-          {distance, duration});
-      firstProgressBar->setBackgroundColor(succeeded ? sheet->colorGreen() : sheet->colorRed());
-    } else if (type == VXWorkoutTypeInterval) {
-      headline = VXTrainingLocalized("Interval Training done");
-      const auto title = VXWorkoutTitle(*w);
-      if (!title.empty())
-        sentence = VXTrainingFormat(VXTrainingLocalized("You have completed %@"), {title});
-      setBackgroundColor(sheet->colorGreenLight(), true);
-    } else if (type == VXWorkoutTypeGhostRun && succeeded) {
-      headline = VXTrainingLocalized("Congratulations, you did it!");
-      auto sessions = VXSessionModule::sharedModule();
-      auto session = sessions ? sessions->currentSession() : nullptr;
-      const double ran = session ? session->duration() : 0;
-      // Whole seconds ahead, rounded up: a win by 243.0 s shows 243 s, by 242.4 s 243 s.
-      const double margin = std::ceil((totalDuration - ran) / 1000);
-      if (margin > 0) {
-        VXDurationFormatter marginFormatter(2, m);
-        sentence = VXTrainingFormat(VXTrainingLocalized("You beat your goal of %@ by %@."),
-                                    {distance, formatted(&marginFormatter, margin)});
-      } else {
-        // A success without a lead has no margin to tell: the plain success sentence.
-        sentence =
-            VXTrainingFormat(VXTrainingLocalized("You finished %@ in %@"), {distance, duration});
-      }
-      firstProgressBar->setBackgroundColor(sheet->colorGreen());
-    } else if (type == VXWorkoutTypeGhostRun) {
-      headline = VXTrainingLocalized("Strive for progress...");
-      sentence = VXTrainingFormat(VXTrainingLocalized("Your goal was %@ in %@. Keep at it!"),
-                                  {distance, duration});
-      firstProgressBar->setBackgroundColor(sheet->colorRed());
-      setConstant(labelsVerticalSpaceConstraint, 0);
-    } else {
-      headline = VXTrainingLocalized("Workout done");
-      auto item = currentWorkoutItem();
-      const double value = item ? item->value().value_or(0) : 0;
-      std::string reached;
-      switch (item ? item->itemType() : VXWorkoutItemTypeNone) {
-        case VXWorkoutItemTypeDistance:
-          reached = formatted(distanceFormatter_.get(), value);
-          break;
-        case VXWorkoutItemTypeCalories:
-          reached = formatted(caloriesFormatter_.get(), value);
-          break;
-        case VXWorkoutItemTypeDuration:
-          reached = formatted(durationFormatter_.get(), value / 1000);
-          break;
-        default:
-          break;
-      }
-      if (!reached.empty())
-        sentence = VXTrainingFormat(VXTrainingLocalized("You reached %@"), {reached});
-      firstProgressBar->setBackgroundColor(sheet->colorGreen());
-    }
+  VXWorkoutPageTexts::Result result;
+  if (auto w = workout()) {
+    auto sessions = VXSessionModule::sharedModule();
+    auto session = sessions ? sessions->currentSession() : nullptr;
+    auto item = currentWorkoutItem();
+    result = texts_.result(*w, succeeded, item.get(), session ? session->duration() : 0,
+                           isMetricSetting());
   }
+  setConstant(labelsVerticalSpaceConstraint, result.lineSpace);
+  using ResultColor = VXWorkoutPageTexts::ResultColor;
+  if (result.color == ResultColor::PageGreenLight)
+    setBackgroundColor(sheet->colorGreenLight(), true);
+  else if (result.color != ResultColor::None)
+    firstProgressBar->setBackgroundColor(result.color == ResultColor::BarGreen ? sheet->colorGreen()
+                                                                               : sheet->colorRed());
   const Color white = sheet->colorWhite().value_or(Color::whiteColor());
   styleLabel(*upperLabel, sheet->fontWithCustomSize(35, 5, white));
   styleLabel(*lowerLabel, sheet->fontWithSize(3, 2, white.withAlphaComponent(0.6)));
-  upperLabel->setText(headline);
+  upperLabel->setText(result.headline);
   fitLabelsToPageColor();
-  lowerLabel->setText(sentence);
+  lowerLabel->setText(result.sentence);
   view()->layoutIfNeeded();
   previousWorkoutType_ = -1;
   isShowingFinished_ = true;

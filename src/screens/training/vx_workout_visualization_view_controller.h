@@ -10,9 +10,8 @@
 #include "platform/ui/controls/label.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "platform/ui/view_controller.h"
-#include "src/framework/formatters/vx_measurement_formatters.h"
-#include "src/framework/formatters/vx_other_formatters.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/screens/training/vx_workout_page_texts.h"
 
 class VXDatabaseWorkout;
 class VXDatabaseWorkoutItem;
@@ -90,18 +89,11 @@ class VXWorkoutVisualizationViewController : public platform::ui::ViewController
   void updateForIntervalWorkout(const VXDatabaseWorkout& workout,
                                 const VXWorkoutProgress& progress,
                                 bool running);
-  std::string intervalPaceRange(const VXDatabaseWorkout& workout,
-                                const VXWorkoutProgress& progress,
-                                const VXDatabaseWorkoutItem& item) const;
   std::shared_ptr<VXWorkoutProgress> currentProgress() const;
   double pageWidth() const;
 
   std::shared_ptr<VXIntervalWorkoutVisualizationViewController> intervalVisualizationController_;
-  std::unique_ptr<VXDurationFormatter> durationFormatter_;
-  std::unique_ptr<VXDistanceFormatter> distanceFormatter_;
-  std::unique_ptr<VXDistanceFormatter> distanceFormatterWithoutUnit_;
-  std::unique_ptr<VXCaloriesFormatter> caloriesFormatter_;
-  std::unique_ptr<VXPaceFormatter> paceFormatter_;
+  VXWorkoutPageTexts texts_;
   std::int64_t previousWorkoutType_ = -1;
   bool isShowingFinished_ = false;
   double contentTopInset_ = 0;

@@ -560,7 +560,7 @@ TEST_F(IntervalScreensTest, SelectButtonChoosesTheWorkoutAndOpensTheSetupPage) {
   // A default workout: three sections, no Edit button.
   EXPECT_EQ(editor->tableView()->numberOfSections(), 3);
   EXPECT_FALSE(editor->navigationItem()->rightBarButtonItem());
-  tapView(editor->chooseWorkoutButton.lock());
+  tapView(editor->chooseButton().button());
   EXPECT_EQ(take(kNotifySessionStartParameterWorkoutSelected),
             std::vector<std::string>{std::string(kNotifySessionStartParameterWorkoutSelected) +
                                      "(" + workout->objectId() + ")"});
