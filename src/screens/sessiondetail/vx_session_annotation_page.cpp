@@ -1,6 +1,6 @@
 #include "src/screens/sessiondetail/vx_session_annotation_page.h"
 
-// The annotation pages' life cycle, rules, hint and banner. The lists, the editing and the
+// The annotation pages' life cycle and banner. The lists, the editing and the
 // photo strip have files of their own.
 
 #include <algorithm>
@@ -21,11 +21,8 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/rules/ads/vx_ad_utils.h"
 #include "src/rules/engine/vx_rule_engine.h"
-#include "src/rules/engine/vx_rules.h"
 #include "src/screens/sessiondetail/vx_additional_info_icon_helper.h"
-#include "src/screens/sessiondetail/vx_after_session_cells.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
-#include "src/screens/sessiondetail/vx_detail_cells.h"
 #include "src/screens/sessiondetail/vx_keyboard_scrolling.h"
 #include "src/screens/sessiondetail/vx_section_boxes.h"
 #include "src/screens/sessiondetail/vx_session_annotation_page_parts.h"
@@ -51,7 +48,6 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
-using Page = VXSessionAnnotationPage;
 
 namespace {}  // namespace
 
@@ -72,21 +68,21 @@ platform::ui::NibContents buildAnnotationPage(const std::shared_ptr<platform::Ob
   return contents;
 }
 
-Page::~VXSessionAnnotationPage() {
+VXSessionAnnotationPage::~VXSessionAnnotationPage() {
   platform::NotificationCenter::defaultCenter().removeObserver(this);
-  if (auto engine = VXRuleEngine::defaultEngine())
-    engine->clearRuleGroup(kRuleGroup);
 }
 
-void Page::viewDidLoad() {
+void VXSessionAnnotationPage::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
   markedForUpload_ = false;
-  editor_->setHost(std::static_pointer_cast<VXAnnotationEditorHost>(sharedAs<Page>()));
+  editor_->setHost(
+      std::static_pointer_cast<VXAnnotationEditorHost>(sharedAs<VXSessionAnnotationPage>()));
   editor_->setSession(session_);
   if (auto info = session_ ? session_->additionInfo() : nullptr)
     editor_->setNote(info->note());
+  photoHint_->session = session_;
   if (reportsChanges())
-    setupRulez();
+    photoHint_->addRule();
   loadSessionImages();
   if (session_) {
     const auto indoor = VXSportTypesHelper::arrayWithKestravonIndoorSportTypes(true);
@@ -96,7 +92,7 @@ void Page::viewDidLoad() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   view()->setBackgroundColor(annotationColor(sheet->bgColorMain(), Color::whiteColor()));
 
-  auto self = sharedAs<Page>();
+  auto self = sharedAs<VXSessionAnnotationPage>();
   dataSource_ = std::make_shared<VXReuseableCollectionViewDataSource>();
   dataSource_->collectionView = collectionView_;
   dataSource_->delegate =
@@ -110,6 +106,7 @@ void Page::viewDidLoad() {
   collectionView_->setShowsVerticalScrollIndicator(false);
 
   initializePicturesView();
+  photoHint_->strip = picturesView_;
   auto settings = VXSettings::settings();
   picturesView_->setFrame(Rect(0, 0, annotationScreenWidth(), kAnnotationStripHeight));
   VXParallaxEffect::addParallaxBackgroundView(*collectionView_, picturesView_,
@@ -122,26 +119,15 @@ void Page::viewDidLoad() {
   rows_.load(session_.get());
   buildSections();
 
-  VXRegisterSessionDetailNibs();
-  VXRegisterAfterSessionCellNibs();
-  VXRegisterDetailCellNibs();
-  for (const char* nib :
-       {VXSessionDetailWeatherSectionCell::kNibName, VXSessionDetailCheersSectionCell::kNibName,
-        VXAdditionalInfoNoteCell::kNibName, VXSmallDataCollectionViewCell::kNibName,
-        VXDataRowCollectionViewCell::kNibName})
-    collectionView_->registerNibForCellWithReuseIdentifier(nib, nib);
-  collectionView_->registerClassForCellWithReuseIdentifier<VXExpandCollectionViewCell>(
-      "VXExpandCollectionViewCell");
-  collectionView_->registerClassForCellWithReuseIdentifier<VXPickerCollectionViewCell>(
-      VXPickerCollectionViewCell::cellIdentifier());
-  collectionView_->registerClassForSupplementaryViewOfKind<VXParallaxCollectionViewHeader>(
-      platform::ui::kCollectionElementKindSectionHeader, "VXParallaxCollectionViewHeader");
+  cells_.session = session_;
+  cells_.chooserDelegate = std::static_pointer_cast<VXExpandCollectionViewCellDelegate>(self);
+  VXAnnotationPageCells::registerCells(*collectionView_);
   collectionView_->reloadData();
   noteKeyboard_.resetNoteSize(annotationScreenWidth());
   noteKeyboard_.updateNoteSize(annotationScreenWidth());
   collectionView_->collectionViewLayout()->invalidateLayout();
 
-  std::weak_ptr<Page> weak = self;
+  std::weak_ptr<VXSessionAnnotationPage> weak = self;
   noteKeyboard_.setDismiss([weak] {
     if (auto page = weak.lock())
       page->dismissKeyboard();
@@ -172,13 +158,13 @@ void Page::viewDidLoad() {
                      });
 }
 
-void Page::viewWillAppear(bool animated) {
+void VXSessionAnnotationPage::viewWillAppear(bool animated) {
   VXKestravonBaseViewController::viewWillAppear(animated);
   if (bannerSlot_)
     bannerSlot_->pageWillAppear();
 }
 
-void Page::viewDidAppear(bool animated) {
+void VXSessionAnnotationPage::viewDidAppear(bool animated) {
   VXKestravonBaseViewController::viewDidAppear(animated);
   if (!reportsChanges())
     return;
@@ -187,14 +173,14 @@ void Page::viewDidAppear(bool animated) {
   platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailViewedAdditionalInfo);
 }
 
-void Page::viewWillDisappear(bool animated) {
+void VXSessionAnnotationPage::viewWillDisappear(bool animated) {
   VXKestravonBaseViewController::viewWillDisappear(animated);
   // Another tab or screen takes over mid-typing: the note ends there, stored with its last key.
   dismissKeyboard();
 }
 
-void Page::viewDidDisappear(bool animated) {
-  hideTakePhotoHint();
+void VXSessionAnnotationPage::viewDidDisappear(bool animated) {
+  photoHint_->hide();
   if (bannerSlot_)
     bannerSlot_->pageDidDisappear(view()->bounds());
   if (markedForUpload_ && session_) {
@@ -208,7 +194,7 @@ void Page::viewDidDisappear(bool animated) {
   VXKestravonBaseViewController::viewDidDisappear(animated);
 }
 
-void Page::viewDidLayoutSubviews() {
+void VXSessionAnnotationPage::viewDidLayoutSubviews() {
   VXKestravonBaseViewController::viewDidLayoutSubviews();
   if (collectionView_)
     if (auto effect = VXParallaxEffect::parallaxEffect(*collectionView_))
@@ -218,55 +204,22 @@ void Page::viewDidLayoutSubviews() {
   updateAdditionalInfoNoteCellSize();
 }
 
-void Page::layoutBanner() {
+void VXSessionAnnotationPage::layoutBanner() {
   if (bannerSlot_ && isViewLoaded())
     bannerSlot_->layoutInBounds(view()->bounds());
 }
 
-double Page::bannerViewContainerBottom() const {
+double VXSessionAnnotationPage::bannerViewContainerBottom() const {
   return bannerSlot_ ? bannerSlot_->bottom() : -VXAdBannerView::bannerSize().height;
 }
 
-// Rules and hint ----------------------------------------------------------------------------
-
-void Page::setupRulez() {
-  auto engine = VXRuleEngine::defaultEngine();
-  if (!engine)
-    return;
-  std::weak_ptr<Page> weak = sharedAs<Page>();
-  auto rule = VXHitRule::hitRuleWithName(
-      std::string(kRuleGroup) + ".takePhotoHintBubble",
-      "Show take photo hint bubble on 1st time and every 10th time if not taken any photos yet.",
-      kSessionDetailOpenedAdditionalInfosEvent, VXHitModel::hitModelWithHitCount(1, 10, 0),
-      [weak](const std::shared_ptr<VXRuleEvent>&) {
-        auto page = weak.lock();
-        return page && VXAnnotationEditor::sessionHasNoPhotos(page->session_.get());
-      },
-      [weak](const std::shared_ptr<VXRuleEvent>&, const platform::Dictionary&) {
-        if (auto page = weak.lock())
-          page->showTakePhotoHint();
-      });
-  engine->addRule(rule, kRuleGroup);
-}
-
-void Page::showTakePhotoHint() {
-  if (!picturesView_)
-    return;
-  const Rect strip = picturesView_->frame();
-  editor_->showPhotoHint(Rect(strip.midX() - 45, strip.midY() + 26, 90, 90), kTakePhotoHintTag);
-}
-
-void Page::hideTakePhotoHint() {
-  editor_->hidePhotoHint();
-}
-
-void Page::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
-  hideTakePhotoHint();
+void VXSessionAnnotationPage::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+  photoHint_->hide();
 }
 
 // Banner ----------------------------------------------------------------------------------
 
-void Page::adBannerShouldDisappear() {
+void VXSessionAnnotationPage::adBannerShouldDisappear() {
   if (bannerSlot_ && isViewLoaded())
     bannerSlot_->pageDidDisappear(view()->bounds());
 }

@@ -14,10 +14,11 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/lists/collection_view.h"
 #include "src/rules/hints/vx_hint_bubble.h"
-#include "src/screens/sessiondetail/vx_annotation_cell_factory.h"
 #include "src/screens/sessiondetail/vx_annotation_choosers.h"
 #include "src/screens/sessiondetail/vx_annotation_editor.h"
 #include "src/screens/sessiondetail/vx_annotation_note_keyboard.h"
+#include "src/screens/sessiondetail/vx_annotation_page_cells.h"
+#include "src/screens/sessiondetail/vx_annotation_photo_hint.h"
 #include "src/screens/sessiondetail/vx_annotation_rows.h"
 #include "src/screens/sessiondetail/vx_pictures_view.h"
 #include "src/screens/sessiondetail/vx_reuseable_collection_view_data_source.h"
@@ -29,7 +30,6 @@
 
 class VXDatabaseSession;
 class VXSessionDetailData;
-class VXGeotaggingController;
 class VXAdditionalInfoNoteCell;
 class VXBackgroundBoxCollectionViewFlowLayout;
 
@@ -43,9 +43,6 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
                                 public VXAnnotationEditorHost,
                                 public VXExpandCollectionViewCellDelegate {
  public:
-  static constexpr const char* kRuleGroup = "history_detail.additional_info";
-  static constexpr int kTakePhotoHintTag = 1;
-
   // Where a page keeps its annotation rows.
   struct Sections {
     std::int64_t weather;      // the weather and temperature rows
@@ -69,15 +66,9 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
     return dataSource_;
   }
   const std::shared_ptr<VXPicturesView>& picturesView() const { return picturesView_; }
-  // The note, the photos, the add-photo sheet and picker, and the take-photo hint.
+  // The note, the photos, the add-photo sheet and picker; the take-photo hint's bubble.
   const std::shared_ptr<VXAnnotationEditor>& annotationEditor() const { return editor_; }
-  const std::shared_ptr<platform::ui::ActionSheet>& photoSheet() const {
-    return editor_->photoSheet();
-  }
-  const std::shared_ptr<VXHintBubble>& photoHintBubble() const { return editor_->photoHint(); }
-  const std::shared_ptr<VXGeotaggingController>& geotaggingController() const {
-    return editor_->geotaggingController();
-  }
+  const std::shared_ptr<VXAnnotationPhotoHint>& photoHint() const { return photoHint_; }
   const std::shared_ptr<platform::ui::View>& bannerViewContainer() const {
     return bannerViewContainer_;
   }
@@ -91,9 +82,6 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::size_t numberOfAddedSessionImages() const { return editor_->photos()->addedPhotos().size(); }
   // The note's row and the keyboard it brings.
   const VXAnnotationNoteKeyboard& noteKeyboard() const { return noteKeyboard_; }
-  platform::graphics::Size currentAdditionalInfoNoteCellSize() const {
-    return noteKeyboard_.noteSize();
-  }
   platform::graphics::Point contentOffsetBeforeKeyboardShown() const {
     return noteKeyboard_.offsetBeforeKeyboard();
   }
@@ -106,14 +94,9 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   void viewDidDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
-  void setupRulez();
-  void showTakePhotoHint();
-  void hideTakePhotoHint();
   void hideWeatherPickerIfVisible(std::function<void()> completion);
   virtual platform::graphics::EdgeInsets contentInsets() const = 0;
   std::int32_t currentNoteCellIndex() const;
-  // The row model at the position of the choosers' section; nullptr when absent.
-  std::shared_ptr<VXSessionDetailData> getExpandableItemAtIndex(std::int32_t index) const;
   // Fits the note's row to its text; a changed height lays the list out again.
   void updateAdditionalInfoNoteCellSize();
   void markSessionForUpload();
@@ -171,7 +154,9 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
  protected:
   explicit VXSessionAnnotationPage(Sections sections)
       : sections_(sections),
-        editor_(std::make_shared<VXAnnotationEditor>(std::weak_ptr<VXAnnotationEditorHost>())) {}
+        editor_(std::make_shared<VXAnnotationEditor>(std::weak_ptr<VXAnnotationEditorHost>())),
+        photoHint_(std::make_shared<VXAnnotationPhotoHint>(editor_)),
+        cells_(rows_, sections.picker, choosers_, noteKeyboard_, editor_) {}
   // The page's own rows and sections, added in display order without animation.
   virtual void buildSections() = 0;
   // Cells of the sections only this page has.
@@ -213,13 +198,14 @@ class VXSessionAnnotationPage : public VXKestravonBaseViewController,
   std::shared_ptr<VXReuseableCollectionViewDataSource> dataSource_;
   std::shared_ptr<platform::ui::View> bannerViewContainer_;
   std::shared_ptr<VXSessionDetailBannerSlot> bannerSlot_;
-  VXAnnotationCellFactory cells_;
   VXAnnotationChoosers choosers_;
   bool isIndoorSportType_ = false;
   bool markedForUpload_ = false;
   VXAnnotationNoteKeyboard noteKeyboard_;
 
   std::shared_ptr<VXAnnotationEditor> editor_;
+  std::shared_ptr<VXAnnotationPhotoHint> photoHint_;
+  VXAnnotationPageCells cells_;
   std::shared_ptr<VXPicturesView> picturesView_;
   std::shared_ptr<platform::ui::View> addPictureView_;
 };

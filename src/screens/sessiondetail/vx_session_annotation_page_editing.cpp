@@ -29,20 +29,20 @@ using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
-using Page = VXSessionAnnotationPage;
 
 // Taps ------------------------------------------------------------------------------------
 
-void Page::hideWeatherPickerIfVisible(std::function<void()> completion) {
+void VXSessionAnnotationPage::hideWeatherPickerIfVisible(std::function<void()> completion) {
   rows_.closePicker(std::move(completion));
 }
 
-void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath& path) {
+void VXSessionAnnotationPage::collectionViewDidSelectItemAtIndexPath(CollectionView&,
+                                                                     const IndexPath& path) {
   auto identifier = dataSource_->identifierForIndexPathSection(path.section);
   if (!identifier)
     return;
   auto row = rows_.rowAt(*identifier, path.item());
-  std::weak_ptr<Page> weak = sharedAs<Page>();
+  std::weak_ptr<VXSessionAnnotationPage> weak = sharedAs<VXSessionAnnotationPage>();
   // A tap on the note edits it: an open picker closes first. The picker's closing moves the
   // note under the finger before the tap ends, so the note is started here, not by the tap.
   if (row && row == rows_.note && !choosers_.isWidened()) {
@@ -76,7 +76,7 @@ void Page::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPa
   });
 }
 
-void Page::widenChooser(const std::shared_ptr<VXSessionDetailData>& row) {
+void VXSessionAnnotationPage::widenChooser(const std::shared_ptr<VXSessionDetailData>& row) {
   if (choosers_.isWidened() || !rows_.isChooser(row))
     return;
   auto rows = rowsGivingWayTo(row);
@@ -85,7 +85,8 @@ void Page::widenChooser(const std::shared_ptr<VXSessionDetailData>& row) {
     choosers_.widen(std::move(rows), *first, *dataSource_, sections_.choosers, collectionView_);
 }
 
-void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell, long position) {
+void VXSessionAnnotationPage::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
+                                                                  long position) {
   auto row = choosers_.rowOfCell(&cell);
   auto info = session_ ? session_->additionInfo() : nullptr;
   auto& center = platform::NotificationCenter::defaultCenter();
@@ -104,7 +105,7 @@ void Page::collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
   choosers_.fold(*dataSource_, sections_.choosers, collectionView_);
 }
 
-void Page::annotationTemperatureChosen(double temperature) {
+void VXSessionAnnotationPage::annotationTemperatureChosen(double temperature) {
   auto info = session_ ? session_->additionInfo() : nullptr;
   if (!info)
     return;
@@ -115,7 +116,7 @@ void Page::annotationTemperatureChosen(double temperature) {
   weatherRowChanged(rows_.temperature, kNotifySessionDetailInfoChangedTemperature);
 }
 
-void Page::annotationWeatherChosen(std::int64_t weather) {
+void VXSessionAnnotationPage::annotationWeatherChosen(std::int64_t weather) {
   auto info = session_ ? session_->additionInfo() : nullptr;
   if (!info)
     return;
@@ -124,8 +125,8 @@ void Page::annotationWeatherChosen(std::int64_t weather) {
   weatherRowChanged(rows_.weather, kNotifySessionDetailInfoChangedWeather);
 }
 
-void Page::weatherRowChanged(const std::shared_ptr<VXSessionDetailData>& row,
-                             const char* notification) {
+void VXSessionAnnotationPage::weatherRowChanged(const std::shared_ptr<VXSessionDetailData>& row,
+                                                const char* notification) {
   markSessionForUpload();
   if (auto position = rows_.positionOf(sections_.weather, row))
     reloadItem(sections_.weather, *position);
@@ -133,7 +134,7 @@ void Page::weatherRowChanged(const std::shared_ptr<VXSessionDetailData>& row,
     platform::NotificationCenter::defaultCenter().post(notification);
 }
 
-void Page::markSessionForUpload() {
+void VXSessionAnnotationPage::markSessionForUpload() {
   markedForUpload_ = true;
   if (!session_)
     return;
@@ -145,11 +146,11 @@ void Page::markSessionForUpload() {
 
 // Note ------------------------------------------------------------------------------------
 
-void Page::annotationNoteBegan() {
+void VXSessionAnnotationPage::annotationNoteBegan() {
   noteKeyboard_.attachDismissTap(*view());
 }
 
-void Page::annotationNoteChanged(const std::string& note, bool ended) {
+void VXSessionAnnotationPage::annotationNoteChanged(const std::string& note, bool ended) {
   // The note follows every key, so whatever ends the editing finds the text as shown.
   if (auto info = session_ ? session_->additionInfo() : nullptr)
     info->setNote(note);
@@ -164,22 +165,22 @@ void Page::annotationNoteChanged(const std::string& note, bool ended) {
   updateAdditionalInfoNoteCellSize();
 }
 
-void Page::dismissKeyboard() {
+void VXSessionAnnotationPage::dismissKeyboard() {
   editor_->endNote();
   if (isViewLoaded())
     noteKeyboard_.detachDismissTap(*view());
 }
 
-void Page::updateAdditionalInfoNoteCellSize() {
+void VXSessionAnnotationPage::updateAdditionalInfoNoteCellSize() {
   if (noteKeyboard_.updateNoteSize(annotationScreenWidth()) && collectionView_)
     collectionView_->collectionViewLayout()->invalidateLayout();
 }
 
 // Keyboard --------------------------------------------------------------------------------
 
-void Page::keyboardWasShown(const Value& userInfo) {
+void VXSessionAnnotationPage::keyboardWasShown(const Value& userInfo) {
   const VXKeyboardChange keyboard = VXKeyboardChangeFromUserInfo(userInfo);
-  std::weak_ptr<Page> weak = sharedAs<Page>();
+  std::weak_ptr<VXSessionAnnotationPage> weak = sharedAs<VXSessionAnnotationPage>();
   hideWeatherPickerIfVisible([weak, keyboard] {
     auto page = weak.lock();
     if (!page || !page->collectionView_)
@@ -190,7 +191,7 @@ void Page::keyboardWasShown(const Value& userInfo) {
   });
 }
 
-void Page::keyboardWillBeHidden(const Value& userInfo) {
+void VXSessionAnnotationPage::keyboardWillBeHidden(const Value& userInfo) {
   noteKeyboard_.keyboardHidden(collectionView_, contentInsets(),
                                VXKeyboardChangeFromUserInfo(userInfo).duration);
 }

@@ -15,10 +15,9 @@
 #endif
 
 using platform::graphics::Rect;
-using Page = VXSessionAnnotationPage;
 
-void Page::initializePicturesView() {
-  std::weak_ptr<Page> weak = sharedAs<Page>();
+void VXSessionAnnotationPage::initializePicturesView() {
+  std::weak_ptr<VXSessionAnnotationPage> weak = sharedAs<VXSessionAnnotationPage>();
   auto strip = VXMakeAnnotationStrip(
       Rect(0, 0, annotationScreenWidth(), kAnnotationStripHeight), editor_->photos(),
       [weak] {
@@ -37,29 +36,29 @@ void Page::initializePicturesView() {
   picturesView_->reloadData();
 }
 
-void Page::loadSessionImages() {
+void VXSessionAnnotationPage::loadSessionImages() {
   editor_->photos()->load(session_, true);
 }
 
-void Page::addPictureViewPressed() {
+void VXSessionAnnotationPage::addPictureViewPressed() {
   editor_->addPhotoPressed();
 }
 
-void Page::annotationPhotoAdded() {
+void VXSessionAnnotationPage::annotationPhotoAdded() {
   if (reportsChanges())
     platform::NotificationCenter::defaultCenter().post(kNotifySessionDetailAddedPicture);
 }
 
-void Page::annotationPhotoStored(bool stored) {
+void VXSessionAnnotationPage::annotationPhotoStored(bool stored) {
   if (stored)
     markedForUpload_ = true;
 }
 
-std::shared_ptr<platform::ui::ViewController> Page::annotationPresenter() {
+std::shared_ptr<platform::ui::ViewController> VXSessionAnnotationPage::annotationPresenter() {
   return sharedAs<platform::ui::ViewController>();
 }
 
-platform::ui::View* Page::annotationSheetView() {
+platform::ui::View* VXSessionAnnotationPage::annotationSheetView() {
   auto tabs = slidingTabViewController.lock();
   return tabs && tabs->isViewLoaded() ? tabs->view().get() : view().get();
 }

@@ -1,6 +1,6 @@
 #include "src/screens/sessiondetail/vx_session_annotation_page.h"
 
-// The pages' lists: their sections, cells and sizes.
+// The pages' lists: their sections and sizes; the cells come from VXAnnotationPageCells.
 
 #include "platform/foundation/run_loop.h"
 #include "src/screens/sessiondetail/vx_annotation_cells.h"
@@ -17,7 +17,6 @@ using platform::Value;
 using platform::graphics::Size;
 using platform::ui::CollectionView;
 using platform::ui::IndexPath;
-using Page = VXSessionAnnotationPage;
 
 namespace {
 
@@ -25,15 +24,11 @@ constexpr double kPickerHeight = 162;
 
 }  // namespace
 
-std::int32_t Page::currentNoteCellIndex() const {
+std::int32_t VXSessionAnnotationPage::currentNoteCellIndex() const {
   return rows_.positionOf(sections_.note, rows_.note).value_or(-1);
 }
 
-std::shared_ptr<VXSessionDetailData> Page::getExpandableItemAtIndex(std::int32_t index) const {
-  return rows_.rowAt(sections_.choosers, index);
-}
-
-void Page::reloadItem(std::int64_t identifier, std::int32_t index) {
+void VXSessionAnnotationPage::reloadItem(std::int64_t identifier, std::int32_t index) {
   if (!collectionView_ || !dataSource_)
     return;
   auto section = dataSource_->indexPathSectionForIdentifer(identifier);
@@ -45,59 +40,26 @@ void Page::reloadItem(std::int64_t identifier, std::int32_t index) {
 
 // Cells ------------------------------------------------------------------------------------
 
-std::shared_ptr<platform::ui::CollectionViewCell> Page::collectionViewConfigureCellWithCellInfo(
-    CollectionView& view,
-    const Value& cellInfo,
-    std::int64_t identifier,
-    const IndexPath& path) {
-  using Weather = VXAnnotationCellFactory::WeatherKind;
-  using Chooser = VXAnnotationCellFactory::ChooserKind;
+std::shared_ptr<platform::ui::CollectionViewCell>
+VXSessionAnnotationPage::collectionViewConfigureCellWithCellInfo(CollectionView& view,
+                                                                 const Value& cellInfo,
+                                                                 std::int64_t identifier,
+                                                                 const IndexPath& path) {
   auto row = annotationRowOf(cellInfo);
-  if (identifier == sections_.picker)
-    return cells_.pickerCell(view, path, session_.get(), *editor_);
-  if (row && row == rows_.note) {
-    auto cell = cells_.noteCell(view, path);
-    if (cell) {
-      editor_->attachNoteTextView(cell->textView.lock());
-      noteKeyboard_.setNoteCell(cell);
-      noteKeyboard_.updateNoteSize(annotationScreenWidth());
-    }
-    return cell;
-  }
-  if (row && !row->optionImageNames.empty()) {
-    auto cell = cells_.chooserCell(
-        view, path, *row,
-        row == rows_.feeling   ? Chooser::feeling
-        : row == rows_.surface ? Chooser::surface
-                               : Chooser::other,
-        choosers_.isWidened(),
-        std::static_pointer_cast<VXExpandCollectionViewCellDelegate>(sharedAs<Page>()));
-    if (cell)
-      choosers_.setRowOfCell(cell.get(), row);
-    return cell;
-  }
-  if (row && row == rows_.weather)
-    return cells_.weatherCell(view, path, *row, Weather::weather);
-  if (row && row == rows_.temperature)
-    return cells_.weatherCell(view, path, *row, Weather::temperature);
-  if (row && row == rows_.wind)
-    return cells_.weatherCell(view, path, *row, Weather::wind);
-  if (row && row == rows_.humidity)
-    return cells_.weatherCell(view, path, *row, Weather::humidity);
+  if (auto cell = cells_.cellFor(view, row, identifier, path))
+    return *cell;
   return configureOwnCell(view, row, identifier, path);
 }
 
 std::shared_ptr<platform::ui::CollectionReusableView>
-Page::collectionViewViewForSupplementaryElementOfKindAtIndexPath(CollectionView& view,
-                                                                 const std::string& kind,
-                                                                 const IndexPath& path) {
-  if (kind != platform::ui::kCollectionElementKindSectionHeader || path.section != 0)
-    return nullptr;
-  return view.dequeueReusableSupplementaryViewOfKindWithReuseIdentifierForIndexPath(
-      kind, "VXParallaxCollectionViewHeader", path);
+VXSessionAnnotationPage::collectionViewViewForSupplementaryElementOfKindAtIndexPath(
+    CollectionView& view,
+    const std::string& kind,
+    const IndexPath& path) {
+  return VXAnnotationPageCells::header(view, kind, path);
 }
 
-std::optional<Size> Page::collectionViewLayoutSizeForItemAtIndexPath(
+std::optional<Size> VXSessionAnnotationPage::collectionViewLayoutSizeForItemAtIndexPath(
     CollectionView& view,
     platform::ui::CollectionViewLayout&,
     const IndexPath& path) {
@@ -110,7 +72,7 @@ std::optional<Size> Page::collectionViewLayoutSizeForItemAtIndexPath(
     return Size{width, kPickerHeight};
   if (row && row == rows_.note) {
     if (!noteKeyboard_.hasNoteCell()) {
-      std::weak_ptr<Page> weak = sharedAs<Page>();
+      std::weak_ptr<VXSessionAnnotationPage> weak = sharedAs<VXSessionAnnotationPage>();
       platform::RunLoop::main().performAfterDelay(this, "noteLayout", 0, [weak] {
         auto page = weak.lock();
         if (page && page->collectionView_ && page->noteKeyboard_.hasNoteCell())
@@ -127,7 +89,7 @@ std::optional<Size> Page::collectionViewLayoutSizeForItemAtIndexPath(
   return ownItemSize(*identifier, path.item(), width);
 }
 
-std::optional<Size> Page::collectionViewLayoutReferenceSizeForHeaderInSection(
+std::optional<Size> VXSessionAnnotationPage::collectionViewLayoutReferenceSizeForHeaderInSection(
     CollectionView& view,
     platform::ui::CollectionViewLayout&,
     int section) {
