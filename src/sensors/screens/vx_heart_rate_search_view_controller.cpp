@@ -8,9 +8,7 @@
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/framework/localization/vx_localization.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/sensors/receiver/vx_kestravon_sensor_listener.h"
 #include "src/sensors/vx_sensor_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_readable_color.h"
@@ -24,7 +22,6 @@ using platform::graphics::Rect;
 
 namespace {
 
-constexpr const char* kHitoeTable = "rudovo";
 constexpr double kTallScreenHeight = 568;
 constexpr double kBoxTop = 20;
 constexpr double kBoxHeight = 300;
@@ -32,47 +29,9 @@ constexpr double kCompactBoxHeight = 270;
 constexpr unsigned kOrientationMaskPortrait = 2;
 constexpr unsigned kOrientationMaskAll = 30;
 
-std::string localizedHitoe(const std::string& key, const std::string& comment) {
-  return VXLocalization::sharedLocalization()->localizedStringWithKey(key, comment, kHitoeTable);
-}
-
-// Fills the "%@" and "%d" places of a localized format in order.
-std::string fill(std::string format, const std::vector<std::string>& values) {
-  std::size_t from = 0;
-  for (const auto& value : values) {
-    std::size_t at = format.find('%', from);
-    while (at != std::string::npos && at + 1 < format.size() && format[at + 1] != '@' &&
-           format[at + 1] != 'd')
-      at = format.find('%', at + (format[at + 1] == '%' ? 2 : 1));
-    if (at == std::string::npos || at + 1 >= format.size())
-      break;
-    format.replace(at, 2, value);
-    from = at + value.size();
-  }
-  for (std::size_t at = format.find("%%"); at != std::string::npos; at = format.find("%%", at + 1))
-    format.erase(at, 1);
-  return format;
-}
-
 Color screenColor(std::optional<Color> color, Color fallback = Color::blackColor()) {
   return color.value_or(fallback);
 }
-
-struct DeviceText {
-  const char* picture;
-  const char* name;
-  const char* comment;
-};
-
-constexpr DeviceText kDeviceTexts[4] = {
-    {"img_settings_receiver", "Kestravon Receiver and Heart Rate Monitor",
-     "Kestravon Receiver and Heart Rate Monitor - please use the official product name of your "
-     "country"},
-    {"img_settings_ant_plus", "ANT+ Heart Rate Monitor", "ANT+ Heart Rate Monitor"},
-    {"img_settings_btle", "Kestravon Heart Rate Combo Monitor",
-     "Kestravon Heart Rate Combo Monitor - please use the official product name of your country"},
-    {"img_settings_bluetooth", "Bluetooth Heart Rate Monitor", "Bluetooth Heart Rate Monitor"},
-};
 
 template <typename T>
 std::shared_ptr<T> placed(View& parent, std::shared_ptr<T> view) {
@@ -113,17 +72,6 @@ VXHeartRateSearchViewController::~VXHeartRateSearchViewController() = default;
 
 std::shared_ptr<VXHeartRateSearchViewController> VXHeartRateSearchViewController::self() {
   return sharedAs<VXHeartRateSearchViewController>();
-}
-
-std::string VXHeartRateSearchViewController::volumeWarningText() {
-  const int percent =
-      static_cast<int>(std::lround(VXKestravonSensorListener::kInterferenceThreshold * 100));
-  return fill(vxHeartRateSearchLocalized(
-                  "Setting a volume above %d%% could interfere with heart rate monitoring "
-                  "and lead to incorrect heart rate data.",
-                  "Setting a volume above %d%% could interfere with heart rate monitoring "
-                  "and lead to incorrect heart rate data."),
-              {std::to_string(percent)});
 }
 
 void VXHeartRateSearchViewController::loadView() {
@@ -304,56 +252,27 @@ void VXHeartRateSearchViewController::styleUI() {
 }
 
 void VXHeartRateSearchViewController::localizeUI() {
-  std::string title = vxHeartRateSearchLocalized(
-      "Heart Rate Connect",
-      "Heart Rate Connect - Title of the screen where you connect your heartrate belts");
-  if (showHitoeConnect_)
-    title = localizedHitoe("hitoe transmitter", "Japanese Translation only! - hitoe transmitter");
-  setTitle(title);
-  navigationItem()->title = title;
+  const VXHeartRateSearchTexts texts(showHitoeConnect_);
+  setTitle(texts.title());
+  navigationItem()->title = texts.title();
   searchView->setSearchLabelText(
       vxHeartRateSearchLocalized("Searching ...", "Searching ... -  used for device search"));
   searchView->setConnectedSearchLabelText(vxHeartRateSearchLocalized("Connected", "Connected"));
   auto headline = startView->startViewHeadlineLabel.lock();
   auto description = startView->startViewDescriptionLabel.lock();
   if (headline && description) {
-    if (showHitoeConnect_) {
-      headline->setText(
-          localizedHitoe("Connect to hitoe transmitter", "Connect to hitoe transmitter"));
-      const std::string steps =
-          "1. Long press button to turn on the hitoe transmitter\n2. Fit the transmitter on the "
-          "designated place of the wear.\n3. Tap \"Connect Now\"";
-      description->setText(localizedHitoe(steps, steps));
-    } else {
-      headline->setText(vxHeartRateSearchLocalized("Connect to your Heart Rate Monitor",
-                                                   "Connect to your Heart Rate Monitor"));
-      const std::string text =
-          "Put on your chest strap to get started. The connection points should be damp. And, "
-          "make sure your phone's Bluetooth is turned on if your monitor uses this technology.";
-      description->setText(vxHeartRateSearchLocalized(text, text));
-    }
+    headline->setText(texts.startHeadline());
+    description->setText(texts.startDescription());
   }
   dongleWarningTitleLabel->setText(vxHeartRateSearchLocalized("Warning", "Warning"));
   dongleWarningDescriptionLabel->setText(volumeWarningText());
-  if (auto label = errorView->headlineLabel.lock())
-    label->setText(
-        vxHeartRateSearchLocalized("Oops, something didn't work!", "Oops, something didn't work!"));
-  const struct {
-    std::weak_ptr<Label> label;
-    const char* key;
-  } help[] = {
-      {errorView->topHelpLabel, "Please make sure the connection points are damp."},
-      {errorView->bluetoothHelpLabel,
-       "Double-check your Bluetooth settings if your heart rate monitor uses this technology."},
-      {errorView->dongleHelpLabel,
-       "For those using the Kestravon Receiver, please confirm that your receiver is on and "
-       "correctly positioned."},
-  };
-  for (const auto& h : help) {
-    if (auto label = h.label.lock())
-      label->setText(
-          vxHeartRateSearchLocalized(h.key, std::string(h.key) + " - in Heartrate Settings"));
-  }
+  const auto errorTexts = VXHeartRateSearchTexts::errorTexts();
+  const std::weak_ptr<Label> errorLabels[4] = {errorView->headlineLabel, errorView->topHelpLabel,
+                                               errorView->bluetoothHelpLabel,
+                                               errorView->dongleHelpLabel};
+  for (int i = 0; i < 4; ++i)
+    if (auto label = errorLabels[i].lock())
+      label->setText(errorTexts[i]);
   reconnectButton->setTitle(vxHeartRateSearchLocalized("Reconnect", "Reconnect"),
                             kControlStateNormal);
   reconnectLabel->setText(
@@ -405,20 +324,13 @@ void VXHeartRateSearchViewController::setCurrentState(VXHeartRateSearchState sta
 }
 
 void VXHeartRateSearchViewController::updateSearchButtonWithState(VXHeartRateSearchState state) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  if (state == VXHeartRateSearchStateStart) {
-    searchButton->setTitle(
-        vxHeartRateSearchLocalized("Connect Now", "Connect Now - used for Device Search"),
-        kControlStateNormal);
-    searchButton->setBackgroundColor(VXStyleColorGreenDark());
-  } else if (state == VXHeartRateSearchStateSearching) {
-    searchButton->setTitle(vxHeartRateSearchLocalized("Cancel", "Cancel"), kControlStateNormal);
-    searchButton->setBackgroundColor(sheet->colorRed());
-  } else if (state == VXHeartRateSearchStateError) {
-    searchButton->setTitle(vxHeartRateSearchLocalized("Try again", "Try again"),
-                           kControlStateNormal);
-    searchButton->setBackgroundColor(VXStyleColorGreenDark());
-  }
+  const auto title = VXHeartRateSearchTexts::searchButtonTitle(state);
+  if (!title)
+    return;
+  searchButton->setTitle(*title, kControlStateNormal);
+  searchButton->setBackgroundColor(state == VXHeartRateSearchStateSearching
+                                       ? VXStyleSheet::globalStyleSheet()->colorRed()
+                                       : VXStyleColorGreenDark());
 }
 
 void VXHeartRateSearchViewController::updateMainContainerView() {
@@ -482,43 +394,25 @@ void VXHeartRateSearchViewController::updateDongleWarningView(VXHeartRateDeviceT
 
 void VXHeartRateSearchViewController::updateSuccessfulConnectedViewWithHeartrateDeviceType(
     VXHeartRateDeviceType type) {
-  if (type > VXHeartRateDeviceTypeBluetooth)
+  const auto name = VXHeartRateSearchTexts::deviceName(type);
+  if (!name)
     return;
-  const DeviceText& text = kDeviceTexts[type];
   auto& connected = *successfulConnectedView;
   if (auto picture = connected.deviceImageView.lock()) {
-    if (type == VXHeartRateDeviceTypeBluetooth && showHitoeConnect_)
-      picture->setImage(nullptr);
-    else
-      picture->setImage(platform::graphics::Image::imageNamed(text.picture));
+    const auto image = VXHeartRateSearchTexts(showHitoeConnect_).devicePicture(type);
+    picture->setImage(image ? platform::graphics::Image::imageNamed(*image) : nullptr);
   }
-  const std::string name = vxHeartRateSearchLocalized(text.name, text.comment);
   if (auto headline = connected.headlineLabel.lock())
-    headline->setText(name);
-  std::string description =
-      fill(vxHeartRateSearchLocalized(
-               "Your %@ is connected.",
-               "Your <Hardware name eg. Kestravon Heart Rate Combo Monitor> is connected."),
-           {name});
-  if (type == VXHeartRateDeviceTypeKestravonReceiver) {
-    // Connected before this screen loaded, the locator has read no channel: the paired strap
-    // is in the settings.
-    const int channel = deviceLocator_->currentKestravonDongleChannel().value_or(
-        VXSettings::settings()->get(settings::pairedKestravonSensorCode));
-    if (channel == -1)
-      description +=
-          fill(" (%@)",
-               {vxHeartRateSearchLocalized("Uncoded", "Uncoded - uncoded heartrate chest belt")});
-    else
-      description += fill(" (%@ %d)",
-                          {vxHeartRateSearchLocalized("Coded, Channel",
-                                                      "Coded, Channel - coded heartrate chest belt "
-                                                      "with channel number; eg. Coded, Channel 1"),
-                           std::to_string(channel)});
-  }
+    headline->setText(*name);
+  // Connected before this screen loaded, the locator has read no channel: the paired strap
+  // is in the settings.
+  const int channel = type != VXHeartRateDeviceTypeKestravonReceiver
+                          ? -1
+                          : deviceLocator_->currentKestravonDongleChannel().value_or(
+                                VXSettings::settings()->get(settings::pairedKestravonSensorCode));
   connected.startSearchingForHeartrateAnimation();
   if (auto label = connected.descriptionLabel.lock())
-    label->setText(description);
+    label->setText(VXHeartRateSearchTexts::connectedDescription(type, channel));
 }
 
 void VXHeartRateSearchViewController::startSearchAnimation() {

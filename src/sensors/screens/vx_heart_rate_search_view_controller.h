@@ -10,17 +10,12 @@
 #include "platform/ui/layout/layout_constraint.h"
 #include "src/sensors/module/vx_heart_rate_device_locator.h"
 #include "src/sensors/screens/vx_heart_rate_receiver_question.h"
+#include "src/sensors/screens/vx_heart_rate_search_texts.h"
 #include "src/sensors/screens/vx_heart_rate_search_views.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
 class VXHairlineView;
 class VXHeartRateSearchViewController;
-
-using VXHeartRateSearchState = std::uint64_t;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateStart = 0;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateSearching = 1;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateConnected = 2;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateError = 3;
 
 // Told once per search which monitor was connected; both methods are optional.
 class VXHeartRateSearchViewControllerDelegate {
@@ -86,7 +81,7 @@ class VXHeartRateSearchViewController : public VXViewController,
   void receiverQuestionDidDismissMicrophoneWarning() override;
 
   // The volume warning's text, made from the receiver's interference threshold.
-  static std::string volumeWarningText();
+  static std::string volumeWarningText() { return VXHeartRateSearchTexts::volumeWarning(); }
 
   const std::shared_ptr<VXHeartRateDeviceLocator>& deviceLocator() const { return deviceLocator_; }
   VXHeartRateDeviceType currentDeviceType() const { return currentDeviceType_; }
