@@ -4,14 +4,11 @@
 #include <limits>
 #include <vector>
 
-#include "platform/audio/audio_session.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/dispatch_queue.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/framework/localization/vx_localization.h"
 #include "src/framework/settings/vx_settings.h"
-#include "src/sensors/receiver/vx_kestravon_sensor_listener.h"
 #include "src/sensors/vx_sensor_settings.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_readable_color.h"
@@ -25,58 +22,16 @@ using platform::graphics::Rect;
 
 namespace {
 
-constexpr const char* kHitoeTable = "rudovo";
 constexpr double kTallScreenHeight = 568;
 constexpr double kBoxTop = 20;
 constexpr double kBoxHeight = 300;
 constexpr double kCompactBoxHeight = 270;
-constexpr long kAlertTitleSize = 5;        // 16 pt
-constexpr long kAlertDescriptionSize = 2;  // 13 pt
-constexpr long kRegularWeight = 2;
 constexpr unsigned kOrientationMaskPortrait = 2;
 constexpr unsigned kOrientationMaskAll = 30;
-
-std::string localizedHitoe(const std::string& key, const std::string& comment) {
-  return VXLocalization::sharedLocalization()->localizedStringWithKey(key, comment, kHitoeTable);
-}
-
-// Fills the "%@" and "%d" places of a localized format in order.
-std::string fill(std::string format, const std::vector<std::string>& values) {
-  std::size_t from = 0;
-  for (const auto& value : values) {
-    std::size_t at = format.find('%', from);
-    while (at != std::string::npos && at + 1 < format.size() && format[at + 1] != '@' &&
-           format[at + 1] != 'd')
-      at = format.find('%', at + (format[at + 1] == '%' ? 2 : 1));
-    if (at == std::string::npos || at + 1 >= format.size())
-      break;
-    format.replace(at, 2, value);
-    from = at + value.size();
-  }
-  for (std::size_t at = format.find("%%"); at != std::string::npos; at = format.find("%%", at + 1))
-    format.erase(at, 1);
-  return format;
-}
 
 Color screenColor(std::optional<Color> color, Color fallback = Color::blackColor()) {
   return color.value_or(fallback);
 }
-
-struct DeviceText {
-  const char* picture;
-  const char* name;
-  const char* comment;
-};
-
-constexpr DeviceText kDeviceTexts[4] = {
-    {"img_settings_receiver", "Kestravon Receiver and Heart Rate Monitor",
-     "Kestravon Receiver and Heart Rate Monitor - please use the official product name of your "
-     "country"},
-    {"img_settings_ant_plus", "ANT+ Heart Rate Monitor", "ANT+ Heart Rate Monitor"},
-    {"img_settings_btle", "Kestravon Heart Rate Combo Monitor",
-     "Kestravon Heart Rate Combo Monitor - please use the official product name of your country"},
-    {"img_settings_bluetooth", "Bluetooth Heart Rate Monitor", "Bluetooth Heart Rate Monitor"},
-};
 
 template <typename T>
 std::shared_ptr<T> placed(View& parent, std::shared_ptr<T> view) {
@@ -117,16 +72,6 @@ VXHeartRateSearchViewController::~VXHeartRateSearchViewController() = default;
 
 std::shared_ptr<VXHeartRateSearchViewController> VXHeartRateSearchViewController::self() {
   return sharedAs<VXHeartRateSearchViewController>();
-}
-
-std::string VXHeartRateSearchViewController::volumeWarningText() {
-  const int percent =
-      static_cast<int>(std::lround(VXKestravonSensorListener::kInterferenceThreshold * 100));
-  return fill(vxHeartRateSearchLocalized("Setting a volume above %d%% could interfere with heart rate monitoring "
-                        "and lead to incorrect heart rate data.",
-                        "Setting a volume above %d%% could interfere with heart rate monitoring "
-                        "and lead to incorrect heart rate data."),
-              {std::to_string(percent)});
 }
 
 void VXHeartRateSearchViewController::loadView() {
@@ -171,15 +116,19 @@ void VXHeartRateSearchViewController::loadView() {
   auto boxHeight = vxFixed(boxView.get(), A::Height, kBoxHeight);
   auto warningTop = vxPin(&warning, A::Top, boxView.get(), A::Bottom, 20);
   std::vector<LayoutConstraintPtr> constraints = {
-      boxTop, boxHeight, vxPin(boxView.get(), A::Leading, &r, A::Leading),
+      boxTop,
+      boxHeight,
+      vxPin(boxView.get(), A::Leading, &r, A::Leading),
       vxPin(boxView.get(), A::Trailing, &r, A::Trailing),
       vxPin(topBorderView.get(), A::Top, boxView.get(), A::Top),
       vxPin(bottomBorderView.get(), A::Bottom, boxView.get(), A::Bottom),
       vxPin(searchButton.get(), A::Top, boxView.get(), A::Bottom, 20),
       vxPin(searchButton.get(), A::Leading, &r, A::Leading, 20),
       vxPin(searchButton.get(), A::Trailing, &r, A::Trailing, -20),
-      vxFixed(searchButton.get(), A::Height, 46), warningTop,
-      vxPin(&warning, A::Leading, &r, A::Leading), vxPin(&warning, A::Trailing, &r, A::Trailing),
+      vxFixed(searchButton.get(), A::Height, 46),
+      warningTop,
+      vxPin(&warning, A::Leading, &r, A::Leading),
+      vxPin(&warning, A::Trailing, &r, A::Trailing),
       vxFixed(&warning, A::Height, 96),
       vxPin(dongleWarningTopBorderView.get(), A::Top, &warning, A::Top),
       vxPin(dongleWarningBottomBorderView.get(), A::Bottom, &warning, A::Bottom),
@@ -256,7 +205,8 @@ void VXHeartRateSearchViewController::loadView() {
 
 void VXHeartRateSearchViewController::viewDidLoad() {
   VXViewController::viewDidLoad();
-  missingMicrophonePermissionAlertAlreadyShown_ = false;
+  receiverQuestion_ =
+      VXHeartRateReceiverQuestion::make(std::weak_ptr<VXHeartRateReceiverQuestionDelegate>(self()));
   currentDeviceType_ = VXHeartRateDeviceTypeNone;
   deviceLocator_ = VXHeartRateDeviceLocator::create();
   deviceLocator_->setDelegate(std::weak_ptr<VXHeartRateDeviceLocatorDelegate>(self()));
@@ -281,8 +231,8 @@ void VXHeartRateSearchViewController::styleUI() {
   auto sheet = VXStyleSheet::globalStyleSheet();
   view()->setBackgroundColor(sheet->bgColorMain());
   sheet->styleBigButton(*searchButton, true);
-  for (View* card : std::vector<View*>{boxView.get(), dongleWarningView.get(),
-                                       reconnectButtonView.get()})
+  for (View* card :
+       std::vector<View*>{boxView.get(), dongleWarningView.get(), reconnectButtonView.get()})
     card->setBackgroundColor(sheet->cardBgColor());
   for (VXHairlineView* line :
        {topBorderView.get(), bottomBorderView.get(), dongleWarningTopBorderView.get(),
@@ -302,57 +252,32 @@ void VXHeartRateSearchViewController::styleUI() {
 }
 
 void VXHeartRateSearchViewController::localizeUI() {
-  std::string title = vxHeartRateSearchLocalized(
-      "Heart Rate Connect",
-      "Heart Rate Connect - Title of the screen where you connect your heartrate belts");
-  if (showHitoeConnect_)
-    title = localizedHitoe("hitoe transmitter", "Japanese Translation only! - hitoe transmitter");
-  setTitle(title);
-  navigationItem()->title = title;
+  const VXHeartRateSearchTexts texts(showHitoeConnect_);
+  setTitle(texts.title());
+  navigationItem()->title = texts.title();
   searchView->setSearchLabelText(
       vxHeartRateSearchLocalized("Searching ...", "Searching ... -  used for device search"));
   searchView->setConnectedSearchLabelText(vxHeartRateSearchLocalized("Connected", "Connected"));
   auto headline = startView->startViewHeadlineLabel.lock();
   auto description = startView->startViewDescriptionLabel.lock();
   if (headline && description) {
-    if (showHitoeConnect_) {
-      headline->setText(
-          localizedHitoe("Connect to hitoe transmitter", "Connect to hitoe transmitter"));
-      const std::string steps =
-          "1. Long press button to turn on the hitoe transmitter\n2. Fit the transmitter on the "
-          "designated place of the wear.\n3. Tap \"Connect Now\"";
-      description->setText(localizedHitoe(steps, steps));
-    } else {
-      headline->setText(
-          vxHeartRateSearchLocalized("Connect to your Heart Rate Monitor", "Connect to your Heart Rate Monitor"));
-      const std::string text =
-          "Put on your chest strap to get started. The connection points should be damp. And, "
-          "make sure your phone's Bluetooth is turned on if your monitor uses this technology.";
-      description->setText(vxHeartRateSearchLocalized(text, text));
-    }
+    headline->setText(texts.startHeadline());
+    description->setText(texts.startDescription());
   }
   dongleWarningTitleLabel->setText(vxHeartRateSearchLocalized("Warning", "Warning"));
   dongleWarningDescriptionLabel->setText(volumeWarningText());
-  if (auto label = errorView->headlineLabel.lock())
-    label->setText(vxHeartRateSearchLocalized("Oops, something didn't work!", "Oops, something didn't work!"));
-  const struct {
-    std::weak_ptr<Label> label;
-    const char* key;
-  } help[] = {
-      {errorView->topHelpLabel, "Please make sure the connection points are damp."},
-      {errorView->bluetoothHelpLabel,
-       "Double-check your Bluetooth settings if your heart rate monitor uses this technology."},
-      {errorView->dongleHelpLabel,
-       "For those using the Kestravon Receiver, please confirm that your receiver is on and "
-       "correctly positioned."},
-  };
-  for (const auto& h : help) {
-    if (auto label = h.label.lock())
-      label->setText(vxHeartRateSearchLocalized(h.key, std::string(h.key) + " - in Heartrate Settings"));
-  }
-  reconnectButton->setTitle(vxHeartRateSearchLocalized("Reconnect", "Reconnect"), kControlStateNormal);
-  reconnectLabel->setText(vxHeartRateSearchLocalized("To connect to a different heart rate monitor, click here.",
-                                    "To connect to a different heart rate monitor, click here."));
+  const auto errorTexts = VXHeartRateSearchTexts::errorTexts();
+  const std::weak_ptr<Label> errorLabels[4] = {errorView->headlineLabel, errorView->topHelpLabel,
+                                               errorView->bluetoothHelpLabel,
+                                               errorView->dongleHelpLabel};
+  for (int i = 0; i < 4; ++i)
+    if (auto label = errorLabels[i].lock())
+      label->setText(errorTexts[i]);
+  reconnectButton->setTitle(vxHeartRateSearchLocalized("Reconnect", "Reconnect"),
+                            kControlStateNormal);
+  reconnectLabel->setText(
+      vxHeartRateSearchLocalized("To connect to a different heart rate monitor, click here.",
+                                 "To connect to a different heart rate monitor, click here."));
 }
 
 void VXHeartRateSearchViewController::viewWillAppear(bool animated) {
@@ -365,11 +290,7 @@ void VXHeartRateSearchViewController::viewWillAppear(bool animated) {
   }
   currentDeviceType_ = type;
   if (type == VXHeartRateDeviceTypeKestravonReceiver) {
-    std::weak_ptr<VXHeartRateSearchViewController> weak = self();
-    requestRecordPermissionThen([weak](bool granted) {
-      if (auto strong = weak.lock(); strong && !granted)
-        strong->showMicrophonePermissionWarning();
-    });
+    receiverQuestion_->checkMicrophone();
   }
   setCurrentState(VXHeartRateSearchStateConnected);
   updateSuccessfulConnectedViewWithHeartrateDeviceType(type);
@@ -385,23 +306,15 @@ void VXHeartRateSearchViewController::viewDidAppear(bool animated) {
 void VXHeartRateSearchViewController::viewWillDisappear(bool animated) {
   VXViewController::viewWillDisappear(animated);
   stopSearchAnimation();
-  if (!alertViewCurrentlyVisible_)
+  if (!receiverQuestion_->isAsking())
     deviceLocator_->stopSensorSearch();
 }
 
 unsigned VXHeartRateSearchViewController::supportedInterfaceOrientations() const {
-  return platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Phone
+  return platform::Device::currentDevice()->userInterfaceIdiom() ==
+                 platform::UserInterfaceIdiom::Phone
              ? kOrientationMaskPortrait
              : kOrientationMaskAll;
-}
-
-void VXHeartRateSearchViewController::requestRecordPermissionThen(
-    std::function<void(bool)> answer) {
-  // The platform answers on a worker thread; the screen acts on the main queue.
-  platform::AudioSession::sharedInstance()->requestRecordPermission(
-      [answer = std::move(answer)](bool granted) {
-        platform::DispatchQueue::main()->async([answer, granted] { answer(granted); });
-      });
 }
 
 void VXHeartRateSearchViewController::setCurrentState(VXHeartRateSearchState state) {
@@ -411,18 +324,13 @@ void VXHeartRateSearchViewController::setCurrentState(VXHeartRateSearchState sta
 }
 
 void VXHeartRateSearchViewController::updateSearchButtonWithState(VXHeartRateSearchState state) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  if (state == VXHeartRateSearchStateStart) {
-    searchButton->setTitle(vxHeartRateSearchLocalized("Connect Now", "Connect Now - used for Device Search"),
-                           kControlStateNormal);
-    searchButton->setBackgroundColor(VXStyleColorGreenDark());
-  } else if (state == VXHeartRateSearchStateSearching) {
-    searchButton->setTitle(vxHeartRateSearchLocalized("Cancel", "Cancel"), kControlStateNormal);
-    searchButton->setBackgroundColor(sheet->colorRed());
-  } else if (state == VXHeartRateSearchStateError) {
-    searchButton->setTitle(vxHeartRateSearchLocalized("Try again", "Try again"), kControlStateNormal);
-    searchButton->setBackgroundColor(VXStyleColorGreenDark());
-  }
+  const auto title = VXHeartRateSearchTexts::searchButtonTitle(state);
+  if (!title)
+    return;
+  searchButton->setTitle(*title, kControlStateNormal);
+  searchButton->setBackgroundColor(state == VXHeartRateSearchStateSearching
+                                       ? VXStyleSheet::globalStyleSheet()->colorRed()
+                                       : VXStyleColorGreenDark());
 }
 
 void VXHeartRateSearchViewController::updateMainContainerView() {
@@ -486,39 +394,25 @@ void VXHeartRateSearchViewController::updateDongleWarningView(VXHeartRateDeviceT
 
 void VXHeartRateSearchViewController::updateSuccessfulConnectedViewWithHeartrateDeviceType(
     VXHeartRateDeviceType type) {
-  if (type > VXHeartRateDeviceTypeBluetooth)
+  const auto name = VXHeartRateSearchTexts::deviceName(type);
+  if (!name)
     return;
-  const DeviceText& text = kDeviceTexts[type];
   auto& connected = *successfulConnectedView;
   if (auto picture = connected.deviceImageView.lock()) {
-    if (type == VXHeartRateDeviceTypeBluetooth && showHitoeConnect_)
-      picture->setImage(nullptr);
-    else
-      picture->setImage(platform::graphics::Image::imageNamed(text.picture));
+    const auto image = VXHeartRateSearchTexts(showHitoeConnect_).devicePicture(type);
+    picture->setImage(image ? platform::graphics::Image::imageNamed(*image) : nullptr);
   }
-  const std::string name = vxHeartRateSearchLocalized(text.name, text.comment);
   if (auto headline = connected.headlineLabel.lock())
-    headline->setText(name);
-  std::string description =
-      fill(vxHeartRateSearchLocalized("Your %@ is connected.",
-                     "Your <Hardware name eg. Kestravon Heart Rate Combo Monitor> is connected."),
-           {name});
-  if (type == VXHeartRateDeviceTypeKestravonReceiver) {
-    // Connected before this screen loaded, the locator has read no channel: the paired strap
-    // is in the settings.
-    const int channel = deviceLocator_->currentKestravonDongleChannel().value_or(
-        VXSettings::settings()->get(settings::pairedKestravonSensorCode));
-    if (channel == -1)
-      description += fill(" (%@)", {vxHeartRateSearchLocalized("Uncoded", "Uncoded - uncoded heartrate chest belt")});
-    else
-      description += fill(" (%@ %d)", {vxHeartRateSearchLocalized("Coded, Channel",
-                                                 "Coded, Channel - coded heartrate chest belt "
-                                                 "with channel number; eg. Coded, Channel 1"),
-                                       std::to_string(channel)});
-  }
+    headline->setText(*name);
+  // Connected before this screen loaded, the locator has read no channel: the paired strap
+  // is in the settings.
+  const int channel = type != VXHeartRateDeviceTypeKestravonReceiver
+                          ? -1
+                          : deviceLocator_->currentKestravonDongleChannel().value_or(
+                                VXSettings::settings()->get(settings::pairedKestravonSensorCode));
   connected.startSearchingForHeartrateAnimation();
   if (auto label = connected.descriptionLabel.lock())
-    label->setText(description);
+    label->setText(VXHeartRateSearchTexts::connectedDescription(type, channel));
 }
 
 void VXHeartRateSearchViewController::startSearchAnimation() {
@@ -568,7 +462,8 @@ void VXHeartRateSearchViewController::resetAllSensorConnections() {
 }
 
 void VXHeartRateSearchViewController::heartRateDeviceLocatorDidFindHeartRateDevice(
-    VXHeartRateDeviceLocator&, VXHeartRateDeviceType type) {
+    VXHeartRateDeviceLocator&,
+    VXHeartRateDeviceType type) {
   if (type == VXHeartRateDeviceTypeNone) {
     setCurrentState(VXHeartRateSearchStateError);
     return;
@@ -581,7 +476,9 @@ void VXHeartRateSearchViewController::heartRateDeviceLocatorDidFindHeartRateDevi
 }
 
 void VXHeartRateSearchViewController::heartRateDeviceLocatorHeartRateDeviceHasNewHeartrate(
-    VXHeartRateDeviceLocator&, VXHeartRateDeviceType type, const platform::Value& value) {
+    VXHeartRateDeviceLocator&,
+    VXHeartRateDeviceType type,
+    const platform::Value& value) {
   if (type == VXHeartRateDeviceTypeNone) {
     setCurrentState(VXHeartRateSearchStateError);
     return;
@@ -613,105 +510,24 @@ void VXHeartRateSearchViewController::notifyAboutConnectedSensorOnce() {
 
 bool VXHeartRateSearchViewController::heartRateDeviceLocatorHeadphonesOrKestravonDongleConnected(
     VXHeartRateDeviceLocator&) {
-  auto sheet = VXStyleSheet::globalStyleSheet();
-  auto header = VXDongleAlertHeaderView::make(Rect(0, 0, 288, 178));
-  header->setBackgroundImage(platform::graphics::Image::imageNamed("img_emotion_happy.jpg"));
-  header->setImage(platform::graphics::Image::imageNamed("img_settings_receiver"));
-  if (alertViewCurrentlyVisible_)
-    return true;
-  std::shared_ptr<const platform::graphics::Image> close;
-  if (auto tinted = imageNamed("ic_close_x", screenColor(sheet->colorGreyDark()).withAlphaComponent(0.6)))
-    close = resizedImageWithSize(*tinted, {22, 22});
-  auto alert = VXAlertView::make(header, std::weak_ptr<VXAlertViewDelegate>(self()),
-                                 vxHeartRateSearchLocalized("Are you using a Kestravon Receiver?",
-                                           "Are you using a Kestravon Receiver?"),
-                                 std::string(), std::string("Yes"), std::string("NO"), close);
-  alert->alertViewBorderWidth = 0;
-  alert->alertViewBorderColor = Color::clearColor();
-  alert->closeIconSize = {11, 11};
-  alert->closeIconEdgeInsets = {15, 0, 0, 15};
-  alert->paddingBetweenHeadlineAndCustomView = 12;
-  alert->paddingBetweenSubtitleAndButton = 5;
-  const struct {
-    const char* title;
-    const char* titleComment;
-    const char* description;
-    const char* descriptionComment;
-  } answers[2] = {
-      {"No", "No", "Headphones, etc.", "Headphones, etc."},
-      {"Yes", "Yes", "Connect Receiver",
-       "Connect Receiver - used for kestravon heartrate receiver alert in settings"},
-  };
-  std::shared_ptr<VXDongleAlertButtonView> views[2];
-  for (int i = 0; i < 2; ++i) {
-    views[i] = VXDongleAlertButtonView::make(Rect(0, 0, 150, 55));
-    if (auto title = views[i]->titleLabel.lock()) {
-      title->setText(vxHeartRateSearchLocalized(answers[i].title, answers[i].titleComment));
-      setStyleSheetFont(*title, sheet->fontWithSize(kAlertTitleSize, kRegularWeight,
-                                                    screenColor(sheet->tintColor())));
-    }
-    if (auto description = views[i]->descriptionLabel.lock()) {
-      description->setText(vxHeartRateSearchLocalized(answers[i].description, answers[i].descriptionComment));
-      description->setNumberOfLines(0);
-      setStyleSheetFont(*description,
-                        sheet->fontWithSize(kAlertDescriptionSize, kRegularWeight,
-                                            screenColor(sheet->fontColorGrey())));
-    }
-    views[i]->setBackgroundColor(sheet->alertViewBgColor());
-  }
-  alert->setApproveButtonView(views[0]);
-  alert->setCancelButtonView(views[1]);
-  alertViewCurrentlyVisible_ = true;
-  alert->showWithAnimation(VXAlertViewAnimationInPlace);
+  receiverQuestion_->ask();
   return true;
 }
 
-void VXHeartRateSearchViewController::alertViewDidCloseWithButtonType(VXAlertView&,
-                                                                      unsigned buttonType) {
-  alertViewCurrentlyVisible_ = false;
-  if (buttonType != 1) {
-    deviceLocator_->continueKestravonDongleSearch(false);
-    return;
-  }
-  std::weak_ptr<VXHeartRateSearchViewController> weak = self();
-  requestRecordPermissionThen([weak](bool granted) {
-    auto strong = weak.lock();
-    if (!strong)
-      return;
-    if (granted) {
-      strong->deviceLocator_->continueKestravonDongleSearch(true);
-      strong->startSearchAnimation();
-    } else {
-      strong->showMicrophonePermissionWarning();
-      strong->deviceLocator_->continueKestravonDongleSearch(false);
-    }
-  });
+void VXHeartRateSearchViewController::receiverQuestionDidAnswer(bool useReceiver) {
+  deviceLocator_->continueKestravonDongleSearch(useReceiver);
+  if (useReceiver)
+    startSearchAnimation();
 }
 
-void VXHeartRateSearchViewController::showMicrophonePermissionWarning() {
-  if (missingMicrophonePermissionAlertAlreadyShown_)
-    return;
-  microPhonePermissionAlert_ = AlertView::create(
-      vxHeartRateSearchLocalized("Heart Rate Measurement not possible: No Microphone access",
-                "Heart Rate Measurement not possible: No Microphone access"),
-      vxHeartRateSearchLocalized("Please go to the 'Settings' of your device, 'Privacy' and 'Microphone' and make "
-                "sure Kestravon is set to On.",
-                "Instruction to enable the Privacy Microphone Setting for the App"),
-      std::weak_ptr<AlertViewDelegate>(self()), vxHeartRateSearchLocalized("OK", "OK"));
-  microPhonePermissionAlert_->show();
-  missingMicrophonePermissionAlertAlreadyShown_ = true;
-}
-
-void VXHeartRateSearchViewController::alertViewDidDismissWithButtonIndex(AlertView&, int) {
+void VXHeartRateSearchViewController::receiverQuestionDidDismissMicrophoneWarning() {
   setCurrentState(VXHeartRateSearchStateStart);
   currentDeviceType_ = VXHeartRateDeviceTypeNone;
   std::weak_ptr<VXHeartRateSearchViewController> weak = self();
   platform::DispatchQueue::main()->async([weak] {
-    auto strong = weak.lock();
-    if (!strong)
-      return;
-    strong->deviceLocator_->stopSensorSearch();
-    strong->deviceLocator_->resetAllConnections();
-    strong->missingMicrophonePermissionAlertAlreadyShown_ = false;
+    if (auto strong = weak.lock()) {
+      strong->deviceLocator_->stopSensorSearch();
+      strong->deviceLocator_->resetAllConnections();
+    }
   });
 }

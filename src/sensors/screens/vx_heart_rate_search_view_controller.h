@@ -4,24 +4,18 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/controls/alert_view.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/image_view.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/layout/layout_constraint.h"
 #include "src/sensors/module/vx_heart_rate_device_locator.h"
+#include "src/sensors/screens/vx_heart_rate_receiver_question.h"
+#include "src/sensors/screens/vx_heart_rate_search_texts.h"
 #include "src/sensors/screens/vx_heart_rate_search_views.h"
-#include "src/uikit/alert/vx_alert_view.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
 class VXHairlineView;
 class VXHeartRateSearchViewController;
-
-using VXHeartRateSearchState = std::uint64_t;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateStart = 0;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateSearching = 1;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateConnected = 2;
-inline constexpr VXHeartRateSearchState VXHeartRateSearchStateError = 3;
 
 // Told once per search which monitor was connected; both methods are optional.
 class VXHeartRateSearchViewControllerDelegate {
@@ -36,12 +30,12 @@ class VXHeartRateSearchViewControllerDelegate {
 };
 
 // The screen on which the user connects a heart-rate monitor: start, searching, connected and
-// error states over one device locator, the question whether the thing in the audio jack is our
-// receiver, the microphone permission and the loud-playback warning while the receiver is used.
+// error states over one device locator, and the loud-playback warning while the receiver is used;
+// the question whether the thing in the audio jack is our receiver is asked by its own
+// collaborator.
 class VXHeartRateSearchViewController : public VXViewController,
                                         public VXHeartRateDeviceLocatorDelegate,
-                                        public VXAlertViewDelegate,
-                                        public platform::ui::AlertViewDelegate {
+                                        public VXHeartRateReceiverQuestionDelegate {
  public:
   static constexpr const char* kStoryboardName = "VXHeartRateSearchStoryboard";
 
@@ -83,19 +77,21 @@ class VXHeartRateSearchViewController : public VXViewController,
   bool heartRateDeviceLocatorHeadphonesOrKestravonDongleConnected(
       VXHeartRateDeviceLocator&) override;
 
-  // The receiver question's answer and the microphone warning's dismissal.
-  void alertViewDidCloseWithButtonType(VXAlertView& alert, unsigned buttonType) override;
-  void alertViewDidDismissWithButtonIndex(platform::ui::AlertView&, int buttonIndex) override;
+  void receiverQuestionDidAnswer(bool useReceiver) override;
+  void receiverQuestionDidDismissMicrophoneWarning() override;
 
   // The volume warning's text, made from the receiver's interference threshold.
-  static std::string volumeWarningText();
+  static std::string volumeWarningText() { return VXHeartRateSearchTexts::volumeWarning(); }
 
   const std::shared_ptr<VXHeartRateDeviceLocator>& deviceLocator() const { return deviceLocator_; }
   VXHeartRateDeviceType currentDeviceType() const { return currentDeviceType_; }
-  bool alertViewCurrentlyVisible() const { return alertViewCurrentlyVisible_; }
+  bool alertViewCurrentlyVisible() const {
+    return receiverQuestion_ && receiverQuestion_->isAsking();
+  }
   bool searchViewIsAnimating() const { return searchViewIsAnimating_; }
-  const std::shared_ptr<platform::ui::AlertView>& microPhonePermissionAlert() const {
-    return microPhonePermissionAlert_;
+  // The receiver question and the microphone warning.
+  const std::shared_ptr<VXHeartRateReceiverQuestion>& receiverQuestion() const {
+    return receiverQuestion_;
   }
 
   // Outlets.
@@ -130,8 +126,6 @@ class VXHeartRateSearchViewController : public VXViewController,
   void startSearchAnimation();
   void stopSearchAnimation();
   void notifyAboutConnectedSensorOnce();
-  void showMicrophonePermissionWarning();
-  void requestRecordPermissionThen(std::function<void(bool granted)> answer);
   std::shared_ptr<VXHeartRateSearchViewController> self();
 
   bool showHitoeConnect_ = false;
@@ -139,9 +133,7 @@ class VXHeartRateSearchViewController : public VXViewController,
   VXHeartRateSearchState currentState_ = VXHeartRateSearchStateStart;
   std::shared_ptr<VXHeartRateDeviceLocator> deviceLocator_;
   VXHeartRateDeviceType currentDeviceType_ = VXHeartRateDeviceTypeNone;
-  bool alertViewCurrentlyVisible_ = false;
   bool searchViewIsAnimating_ = false;
-  bool missingMicrophonePermissionAlertAlreadyShown_ = false;
-  std::shared_ptr<platform::ui::AlertView> microPhonePermissionAlert_;
+  std::shared_ptr<VXHeartRateReceiverQuestion> receiverQuestion_;
   bool didNotifySensorConnected_ = false;
 };

@@ -78,12 +78,7 @@ platform::graphics::Rect VXMusicProgressSlider::trackRectForBounds(
 
 VXMusicPlayerViewController::VXMusicPlayerViewController() = default;
 
-VXMusicPlayerViewController::~VXMusicPlayerViewController() {
-  if (playTimer_)
-    playTimer_->invalidate();
-  if (seekTimer_)
-    seekTimer_->invalidate();
-}
+VXMusicPlayerViewController::~VXMusicPlayerViewController() = default;
 
 void VXMusicPlayerViewController::loadView() {
   auto root = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 0, 320, 568));
@@ -116,7 +111,6 @@ void VXMusicPlayerViewController::loadView() {
 
 void VXMusicPlayerViewController::viewDidLoad() {
   VXKestravonBaseViewController::viewDidLoad();
-  isSeekingInProgress_ = false;
   invisibleLibraryButton.reset();
   // Pictures only: each control says what it does.
   progressSlider->setAccessibilityLabel(VXAccessibilityText("Song Position"));
@@ -156,7 +150,7 @@ void VXMusicPlayerViewController::viewDidLoad() {
   musicLibraryButton->addTarget(on([](auto& self, auto&) { self.showMusicLibrary(); }),
                                 platform::ui::kControlEventTouchUpInside);
   styleUI();
-  startTimer();
+  playbackControls_->followProgress();
   registerNotifications();
 }
 
@@ -346,91 +340,26 @@ void VXMusicPlayerViewController::updateMusicProgress() {
   progressSlider->setValue(progressSlider->maximumValue() * music->currentPlaybackProgress());
 }
 
-// Timers.
-
-void VXMusicPlayerViewController::startTimer() {
-  stopSeekingTimer();
-  stopPlayTimer();
-  auto music = playerModule();
-  if (!music || !music->isPlaying())
-    return;
-  std::weak_ptr<VXMusicPlayerViewController> weak = sharedAs<VXMusicPlayerViewController>();
-  playTimer_ = platform::RunLoop::main().scheduleTimer(1.0, true, [weak](platform::Timer&) {
-    if (auto self = weak.lock())
-      self->updateMusicProgress();
-  });
-}
-
-void VXMusicPlayerViewController::stopPlayTimer() {
-  if (playTimer_)
-    playTimer_->invalidate();
-  playTimer_.reset();
-}
-
-void VXMusicPlayerViewController::stopSeekingTimer() {
-  if (seekTimer_)
-    seekTimer_->invalidate();
-  seekTimer_.reset();
-  isSeekingInProgress_ = false;
-}
-
-void VXMusicPlayerViewController::seekForward() {
-  isSeekingInProgress_ = true;
-  if (auto music = playerModule())
-    music->seekForward();
-  updateMusicProgress();
-}
-
-void VXMusicPlayerViewController::seekBackward() {
-  isSeekingInProgress_ = true;
-  if (auto music = playerModule())
-    music->seekBackward();
-  updateMusicProgress();
-}
-
 // Actions.
 
 void VXMusicPlayerViewController::playPauseMusic() {
-  if (auto music = playerModule())
-    music->togglePlaybackState();
+  playbackControls_->playPause();
 }
 
 void VXMusicPlayerViewController::nextSong() {
-  if (!isSeekingInProgress_)
-    if (auto music = playerModule())
-      music->skipToNext();
-  stopSeekingTimer();
+  playbackControls_->next();
 }
 
 void VXMusicPlayerViewController::prevSong() {
-  if (!isSeekingInProgress_) {
-    if (auto music = playerModule()) {
-      auto song = music->nowPlayingItem();
-      const double duration = song ? static_cast<double>(song->playbackDuration()) / 1000.0 : 0;
-      if (duration > 0 && music->currentPlaybackProgress() > 2.0 / duration)
-        music->setPlaybackProgress(0);
-      else
-        music->skipToPrevious();
-    }
-  }
-  stopSeekingTimer();
+  playbackControls_->previous();
 }
 
 void VXMusicPlayerViewController::seekButtonTouchedDown(platform::ui::Button& button) {
-  if (isSeekingInProgress_)
-    return;
-  stopSeekingTimer();
-  const bool forward = button.tag() == kNextTag;
-  std::weak_ptr<VXMusicPlayerViewController> weak = sharedAs<VXMusicPlayerViewController>();
-  seekTimer_ =
-      platform::RunLoop::main().scheduleTimer(1.0, true, [weak, forward](platform::Timer&) {
-        if (auto self = weak.lock())
-          forward ? self->seekForward() : self->seekBackward();
-      });
+  playbackControls_->holdToSeek(button.tag() == kNextTag);
 }
 
 void VXMusicPlayerViewController::stopSeeking() {
-  stopSeekingTimer();
+  playbackControls_->stopSeeking();
 }
 
 void VXMusicPlayerViewController::progressSliderValueChanged() {
@@ -549,9 +478,9 @@ void VXMusicPlayerViewController::registerNotifications() {
     self.updateMusicDetails();
     auto music = playerModule();
     if (music && music->isPlaying())
-      self.startTimer();
+      self.playbackControls_->followProgress();
     else
-      self.stopPlayTimer();
+      self.playbackControls_->stopFollowingProgress();
   });
   for (const char* name : {kNotifySessionDidStop, kNotifySessionDidReset})
     observe(name, [](auto&, const auto&) {

@@ -17,6 +17,7 @@
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
 #include "src/uikit/views/vx_small_views.h"
 #include "src/voice/screens/vx_music_picker_view_controller.h"
+#include "src/voice/screens/vx_music_playback_controls.h"
 
 // The slim progress slider of the music page: a 7-point track, a 2-point thumb.
 class VXMusicProgressSlider : public platform::ui::Slider {
@@ -29,8 +30,8 @@ class VXMusicProgressSlider : public platform::ui::Slider {
 };
 
 // The music page of the running session: artwork over a blurred background, title, artist,
-// times, a progress slider, play/pause, previous and next (a long press seeks), and the music
-// choice. Everything goes through the music player module.
+// times, a progress slider, the playback controls (previous, play/pause, next; a long press
+// seeks), and the music choice. Everything goes through the music player module.
 class VXMusicPlayerViewController : public VXKestravonBaseViewController,
                                     public VXMusicPickerDelegate {
  public:
@@ -59,11 +60,6 @@ class VXMusicPlayerViewController : public VXKestravonBaseViewController,
   void showMusicLibrary();
   void musicPickerDidCancel();
 
-  void seekForward();
-  void seekBackward();
-  void stopSeekingTimer();
-  void startTimer();
-  void stopPlayTimer();
   void updateMusicDetails();
   void setupSliderBySong(const std::shared_ptr<platform::MediaItem>& song);
   void updateMusicProgress();
@@ -79,9 +75,7 @@ class VXMusicPlayerViewController : public VXKestravonBaseViewController,
       std::uint64_t option,
       bool shuffleEnabled) override;
 
-  bool isSeekingInProgress() const { return isSeekingInProgress_; }
-  bool hasPlayTimer() const { return playTimer_ != nullptr; }
-  bool hasSeekTimer() const { return seekTimer_ != nullptr; }
+  VXMusicPlaybackControls& playbackControls() const { return *playbackControls_; }
   bool isEmptyState() const;
   const std::shared_ptr<platform::ui::NavigationController>& musicNavigationController() const {
     return musicNavigationController_;
@@ -107,9 +101,9 @@ class VXMusicPlayerViewController : public VXKestravonBaseViewController,
 
   std::shared_ptr<const platform::graphics::Image> playImage_;
   std::shared_ptr<const platform::graphics::Image> pauseImage_;
-  std::shared_ptr<platform::Timer> playTimer_;
-  std::shared_ptr<platform::Timer> seekTimer_;
-  bool isSeekingInProgress_ = false;
+  // Its timers die with the page, so they may call the page back directly.
+  std::shared_ptr<VXMusicPlaybackControls> playbackControls_ =
+      VXMusicPlaybackControls::make([this] { updateMusicProgress(); });
   bool updateUILock_ = false;
   platform::graphics::Size laidOutSize_;
   double contentTopInset_ = 0;

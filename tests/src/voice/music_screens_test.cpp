@@ -308,9 +308,9 @@ TEST_F(MusicScreensTest, MusicPageUnderATabStripKeepsItsControlsInSight) {
   ASSERT_TRUE(page->invisibleLibraryButton);
   const platform::graphics::Rect pageArea(0, 44, 375, 301 - 44);
   for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{
-           page->musicLibraryButton, page->artWorkImg, page->trackTitleLabel,
-           page->progressSlider, page->prevSongButton, page->playPauseButton,
-           page->nextSongButton, page->invisibleLibraryButton})
+           page->musicLibraryButton, page->artWorkImg, page->trackTitleLabel, page->progressSlider,
+           page->prevSongButton, page->playPauseButton, page->nextSongButton,
+           page->invisibleLibraryButton})
     EXPECT_TRUE(pageArea.contains(view->frame()))
         << view->frame().origin.x << "," << view->frame().origin.y << " "
         << view->frame().size.width << "x" << view->frame().size.height;
@@ -339,11 +339,69 @@ TEST_F(MusicScreensTest, PreviousRestartsOrSkipsAndHoldingSeeks) {
   page->nextSong();
   EXPECT_EQ(music->nowPlayingItem()->title(), "Tempo Run");
   EXPECT_EQ(controller->currentPlaybackTime(), 55000);
-  EXPECT_FALSE(page->hasSeekTimer());
+  EXPECT_FALSE(page->playbackControls().hasSeekTimer());
   // A tap skips.
   page->seekButtonTouchedDown(*page->nextSongButton);
   page->nextSong();
   EXPECT_EQ(music->nowPlayingItem()->title(), "Hill Repeats");
+}
+
+// The controls alone, without a page: a hold seeks once a second and its release neither
+// skips nor restarts; a short press skips or restarts the song.
+TEST_F(MusicScreensTest, PlaybackControlsSeekWhileHeldAndSkipOnAShortPress) {
+  int moved = 0;
+  auto controls = VXMusicPlaybackControls::make([&] { ++moved; });
+  const struct {
+    bool forward;
+    double held;
+    std::int64_t at;
+    int moved;
+    const char* after;
+    std::int64_t afterAt;
+  } cases[] = {
+      {true, 3.5, 145000, 3, "Tempo Run", 145000},
+      {false, 2.5, 70000, 2, "Tempo Run", 70000},
+      {true, 0.5, 100000, 0, "Hill Repeats", 0},
+      {false, 0.5, 100000, 0, "Tempo Run", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.forward ? "next " : "previous ") + std::to_string(c.held));
+    music->setQueueWithItemCollection(music->albumCollectionForPersistentIdValue(Value(500u)));
+    auto player = music->iPodMusicPlayer()->systemPlayer();
+    player->setCurrentPlaybackTime(100000);
+    moved = 0;
+    controls->holdToSeek(c.forward);
+    clock.advance(c.held);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(player->currentPlaybackTime(), c.at);
+    EXPECT_EQ(moved, c.moved);
+    EXPECT_EQ(controls->isSeeking(), c.moved > 0);
+    c.forward ? controls->next() : controls->previous();
+    EXPECT_EQ(music->nowPlayingItem()->title(), c.after);
+    EXPECT_EQ(player->currentPlaybackTime(), c.afterAt);
+    EXPECT_FALSE(controls->hasSeekTimer());
+    EXPECT_FALSE(controls->isSeeking());
+  }
+}
+
+TEST_F(MusicScreensTest, PlaybackControlsFollowTheProgressOnlyWhilePlaying) {
+  int moved = 0;
+  auto controls = VXMusicPlaybackControls::make([&] { ++moved; });
+  music->setQueueWithItemCollection(music->albumCollectionForPersistentIdValue(Value(500u)));
+  controls->followProgress();
+  EXPECT_FALSE(controls->isFollowingProgress());
+  controls->playPause();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return music->isPlaying(); }));
+  controls->followProgress();
+  ASSERT_TRUE(controls->isFollowingProgress());
+  moved = 0;
+  clock.advance(3.5);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(moved, 3);
+  controls->stopFollowingProgress();
+  clock.advance(3);
+  platform::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(moved, 3);
 }
 
 TEST_F(MusicScreensTest, RequeueCheckAfterInterruptionsAndStoryRuns) {

@@ -19,8 +19,9 @@ struct RecordingSearchDelegate : VXHeartRateSearchViewControllerDelegate {
                                                            bool ours) override {
     calls.push_back(std::string("found:") + (ours ? "ours" : "other"));
   }
-  void heartRateSearchViewControllerDidFindHeartRateDeviceOfType(
-      VXHeartRateSearchViewController&, VXHeartRateDeviceType type, bool) override {
+  void heartRateSearchViewControllerDidFindHeartRateDeviceOfType(VXHeartRateSearchViewController&,
+                                                                 VXHeartRateDeviceType type,
+                                                                 bool) override {
     calls.push_back("type:" + std::to_string(type));
   }
   std::vector<std::string> calls;
@@ -178,13 +179,14 @@ TEST_F(HeartRateSearchScreenTest, ReceiverQuestionDeniedMicrophoneShowsTheWarnin
   // "Yes" (the cancel view): the permission answer comes from a worker thread; the warning
   // appears from the main queue.
   auto alert = VXAlertView::make(nullptr, {}, {}, {}, {}, {});
-  screen->alertViewDidCloseWithButtonType(*alert, 1);
+  screen->receiverQuestion()->alertViewDidCloseWithButtonType(*alert, 1);
   EXPECT_FALSE(screen->alertViewCurrentlyVisible());
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !!screen->microPhonePermissionAlert(); }));
-  EXPECT_EQ(screen->microPhonePermissionAlert()->title(),
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return !!screen->receiverQuestion()->microphoneWarning(); }));
+  EXPECT_EQ(screen->receiverQuestion()->microphoneWarning()->title(),
             "Heart Rate Measurement not possible: No Microphone access");
-  EXPECT_TRUE(screen->microPhonePermissionAlert()->isVisible());
-  screen->microPhonePermissionAlert()->dismissWithClickedButtonIndex(0, false);
+  EXPECT_TRUE(screen->receiverQuestion()->microphoneWarning()->isVisible());
+  screen->receiverQuestion()->microphoneWarning()->dismissWithClickedButtonIndex(0, false);
   settle(1);
   EXPECT_EQ(screen->currentState(), VXHeartRateSearchStateStart);
   EXPECT_EQ(screen->currentDeviceType(), VXHeartRateDeviceTypeNone);
