@@ -128,13 +128,20 @@ void VXShareViewController::viewDidLoad() {
     strip->registerNibForCellWithReuseIdentifier(VXSocialMediaExternalCollectionViewCell::kNibName,
                                                  "VXSocialMediaExternalCollectionViewCell");
   setupCollectionView();
-  socialMediaOptionsCount_ = 2;
-  if (auto table = socialMediaTableView.lock()) {
-    table->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(strong()));
+  std::weak_ptr<VXShareViewController> weak = strong();
+  networkRows_ = std::make_shared<VXShareNetworkRows>(
+      shareController_, VXShareNetworkRows::Hooks{[weak] {
+                                                    if (auto self = weak.lock())
+                                                      self->hideConnectHint();
+                                                  },
+                                                  [weak] {
+                                                    if (auto self = weak.lock())
+                                                      self->updateSharingPermissions();
+                                                  }});
+  auto table = socialMediaTableView.lock();
+  if (table)
     table->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(strong()));
-  }
-  requestTwitterUsername();
-  requestFacebookUsername();
+  networkRows_->attach(table);
   setupSharePermissions();
   setupUI();
   styleUI();
@@ -454,6 +461,41 @@ void VXShareViewController::cancelShareView() {
   hideConnectHint();
   if (auto field = userMessageTextView.lock())
     field->resignFirstResponder();
+}
+
+// --- Network rows -------------------------------------------------------------------------
+
+void VXShareViewController::updateSharingPermissions() {
+  auto controller = shareController();
+  if (!controller)
+    return;
+  if (networkRows_)
+    networkRows_->storeSharingChoice();
+  const auto& parameter = *controller->shareParameter();
+  // The message field's hint names where the message goes.
+  if (auto field = userMessageTextView.lock(); field && controller->placeholderUserMessage())
+    field->setPlaceholderText(controller->placeholderUserMessage());
+  const bool wasEnabled = shareButtonItem_ && shareButtonItem_->enabled;
+  if (parameter.facebookSharingEnabled) {
+    if (shareButtonItem_)
+      shareButtonItem_->enabled = true;
+    vxSetConstant(additionalCollectionViewHeightConstraint,
+                  controller->feelingVisible() ? kShareFeelingRowHeight : 0);
+  } else {
+    if (shareButtonItem_)
+      shareButtonItem_->enabled = parameter.twitterSharingEnabled;
+    vxSetConstant(additionalCollectionViewHeightConstraint, 0);
+  }
+  // The bar draws its items' state: a Share that turned on or off must be drawn again.
+  if (auto nav = navigationController();
+      nav && shareButtonItem_ && shareButtonItem_->enabled != wasEnabled)
+    nav->navigationBar()->setNeedsDisplay();
+  std::weak_ptr<VXShareViewController> weak = strong();
+  View::animateWithDuration(0.35, [weak] {
+    if (auto self = weak.lock())
+      if (self->isViewLoaded())
+        self->view()->layoutIfNeeded();
+  });
 }
 
 // --- Lifecycle ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/ui/lists/table_view.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/screens/vx_share_cells.h"
+#include "src/sharing/screens/vx_share_network_rows.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 #include "src/uikit/views/vx_expand_collection_view_cell.h"
 
@@ -25,7 +26,6 @@ class VXDashedLine;
 class VXExternalSocialMediaChannel;
 class VXHairlineView;
 class VXHintBubble;
-class VXSocialLogin;
 class VXTextView;
 
 // The share screen: the server's text for the content (with the user's first name in front
@@ -35,9 +35,7 @@ class VXTextView;
 // to the delegate; the share parameter is kept up to date while the user works.
 class VXShareViewController : public VXViewController,
                               public VXShareScreen,
-                              public VXSocialMediaTableViewCellDelegate,
                               public VXExpandCollectionViewCellDelegate,
-                              public platform::ui::TableViewDataSource,
                               public platform::ui::TableViewDelegate,
                               public platform::ui::CollectionViewDataSource,
                               public platform::ui::CollectionViewDelegateFlowLayout,
@@ -85,11 +83,7 @@ class VXShareViewController : public VXViewController,
   void imageChooseButtonTapped() {}
   void fbLikeControlTapped();
 
-  // Network rows.
-  void tableViewCellRequestConnect(VXSocialMediaTableViewCell& cell, bool connected) override;
-  void tableViewCellChangedSharePermission(VXSocialMediaTableViewCell& cell, bool enabled) override;
-  void connectToFacebook();
-  void connectToTwitter();
+  // Network rows: takes their sharing choice and shows what it allows.
   void updateSharingPermissions();
 
   // Feeling row.
@@ -105,10 +99,6 @@ class VXShareViewController : public VXViewController,
   void applicationWillEnterForeground();
 
   // Table.
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table,
-      const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
     return 0.01;
   }
@@ -169,9 +159,8 @@ class VXShareViewController : public VXViewController,
   bool isSharingToExternalChannel() const { return isSharingToExternalChannel_; }
   long currentExternalShareIndex() const { return currentExternalShareIndex_; }
   double externalCellWidth() const { return externalCellWidth_; }
-  const std::optional<std::string>& twitterUsername() const { return twitterUsername_; }
-  const std::optional<std::string>& facebookUsername() const { return facebookUsername_; }
-  int socialMediaOptionsCount() const { return socialMediaOptionsCount_; }
+  // Made when the view loads.
+  const std::shared_ptr<VXShareNetworkRows>& networkRows() const { return networkRows_; }
   std::shared_ptr<VXShareControllerBase> shareController() const { return shareController_.lock(); }
   const std::shared_ptr<platform::ui::BarButtonItem>& shareButtonItem() const {
     return shareButtonItem_;
@@ -196,15 +185,12 @@ class VXShareViewController : public VXViewController,
   void setupRulez();
   void setupFBLikeControl();
   void registerNotifications();
-  void requestFacebookUsername();
-  void requestTwitterUsername();
   void moveCursorToEnd();
   void layoutTextViewIfNeeded();
   void showConnectHintBubble();
   void hideConnectHint();
   void expandFeelingRow();
   void endExternalShare();
-  std::shared_ptr<VXSocialLogin> makeLogin(int type) const;
   std::shared_ptr<VXShareViewController> strong() { return sharedAs<VXShareViewController>(); }
 
   std::weak_ptr<VXShareViewControllerDelegate> delegate_;
@@ -218,13 +204,9 @@ class VXShareViewController : public VXViewController,
   bool isSharingToExternalChannel_ = false;
   long currentExternalShareIndex_ = -1;
   double externalCellWidth_ = 0;
-  std::optional<std::string> twitterUsername_, facebookUsername_;
-  std::weak_ptr<VXSocialMediaTableViewCell> requestingCell_;
-  int socialMediaOptionsCount_ = 2;
+  std::shared_ptr<VXShareNetworkRows> networkRows_;
   std::shared_ptr<platform::ui::BarButtonItem> shareButtonItem_;
   std::shared_ptr<VXHintBubble> connectHintBubble_;
-  // The logins in flight: a login is kept by its caller until its handler ran.
-  std::vector<std::shared_ptr<VXSocialLogin>> logins_;
   // Whether this screen switched the application's animations off (feeling row collapse).
   bool animationsSwitchedOff_ = false;
   platform::ObserverToken foregroundObserver_;

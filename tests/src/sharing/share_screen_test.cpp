@@ -176,7 +176,8 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
       auto cell = row(*screen, network);
       EXPECT_EQ(cell->connected(), status == 0);
       const std::string name = network == 0 ? "Anna Berg" : "@anna_runs";
-      EXPECT_EQ(network == 0 ? screen->facebookUsername() : screen->twitterUsername(),
+      EXPECT_EQ(network == 0 ? screen->networkRows()->facebookUsername()
+                             : screen->networkRows()->twitterUsername(),
                 status == 0 ? std::optional(name) : std::nullopt);
       EXPECT_EQ(cell->socialMediaUsernameLabel->text(), status == 0 ? name : "");
       EXPECT_EQ(network == 0 ? parameter->facebookSharingEnabled : parameter->twitterSharingEnabled,
