@@ -50,9 +50,6 @@ std::shared_ptr<VXShareViewController> VXShareViewController::initWithShareContr
 VXShareViewController::VXShareViewController() : VXViewController(kNibName) {}
 
 VXShareViewController::~VXShareViewController() {
-  // A collapse cut short by the screen's end must not leave the whole app without animations.
-  if (animationsSwitchedOff_)
-    View::setAnimationsEnabled(true);
   if (connectHintBubble_)
     connectHintBubble_->hideHintBubble();
 }
@@ -155,37 +152,17 @@ void VXShareViewController::viewDidLoad() {
 }
 
 void VXShareViewController::setupCollectionView() {
+  feelingRow_ = std::make_shared<VXShareFeelingRow>(shareController_);
   auto feelings = additionalOptionsCollectionView.lock();
   auto strip = socialMediaExternalCollectionView.lock();
   if (!feelings || !strip)
     return;
   feelings->setTag(kShareFeelingRowTag);
   strip->setTag(kShareExternalStripTag);
-  visualOptionViewIsVisible_ = false;
-  feelings->setDataSource(
-      std::static_pointer_cast<platform::ui::CollectionViewDataSource>(strong()));
-  feelings->setDelegate(std::static_pointer_cast<platform::ui::CollectionViewDelegate>(
-      std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(strong())));
-  feelings->setScrollEnabled(true);
-  feelings->setUserInteractionEnabled(true);
-  feelings->setContentInset({0, 0, 0, 0});
+  feelingRow_->attach(feelings);
   strip->setDataSource(std::static_pointer_cast<platform::ui::CollectionViewDataSource>(strong()));
   strip->setDelegate(std::static_pointer_cast<platform::ui::CollectionViewDelegate>(
       std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(strong())));
-  feelingImages_.clear();
-  for (const auto& entry : kShareFeelings) {
-    const std::string name = "ic_feeling_" + std::to_string(entry.value);
-    VXExpandCollectionViewCell::ImagePair pair;
-    for (const std::string& n : {name, name + "_multi"}) {
-      auto image = platform::graphics::Image::imageNamed(n);
-      pair.push_back(image ? resizedImageWithSize(*image, Size{35, 35}) : nullptr);
-    }
-    feelingImages_.push_back(pair);
-  }
-  auto controller = shareController();
-  const auto feeling = controller ? controller->shareParameter()->feeling : 0;
-  collectionViewCells_ = {FeelingItem{true, {}},
-                          FeelingItem{false, feelingNameForIndex(feeling).value_or("")}};
 }
 
 void VXShareViewController::setupSharePermissions() {
@@ -510,10 +487,8 @@ void VXShareViewController::viewWillDisappear(bool animated) {
   hideConnectHint();
   endExternalShare();
   // The row comes back to life on every way out of a collapse.
-  if (animationsSwitchedOff_) {
-    animationsSwitchedOff_ = false;
-    View::setAnimationsEnabled(true);
-  }
+  if (feelingRow_)
+    feelingRow_->restoreAnimations();
 }
 
 void VXShareViewController::viewDidDisappear(bool animated) {

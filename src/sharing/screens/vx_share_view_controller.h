@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +17,9 @@
 #include "platform/ui/lists/table_view.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/screens/vx_share_cells.h"
+#include "src/sharing/screens/vx_share_feeling_row.h"
 #include "src/sharing/screens/vx_share_network_rows.h"
 #include "src/uikit/controllers/vx_view_controller.h"
-#include "src/uikit/views/vx_expand_collection_view_cell.h"
 
 class VXDashedLine;
 class VXExternalSocialMediaChannel;
@@ -35,7 +34,6 @@ class VXTextView;
 // to the delegate; the share parameter is kept up to date while the user works.
 class VXShareViewController : public VXViewController,
                               public VXShareScreen,
-                              public VXExpandCollectionViewCellDelegate,
                               public platform::ui::TableViewDelegate,
                               public platform::ui::CollectionViewDataSource,
                               public platform::ui::CollectionViewDelegateFlowLayout,
@@ -54,11 +52,6 @@ class VXShareViewController : public VXViewController,
   ~VXShareViewController() override;
   std::string className() const override { return "VXShareViewController"; }
 
-  // The feeling table: display index to value (0 outside 0-4), value to display index (-1
-  // outside 1-5), and a value's localized name ("" for 0, none outside 0-5).
-  static std::int32_t feelingForIndex(long index);
-  static long indexForFeeling(std::int32_t feeling);
-  static std::optional<std::string> feelingNameForIndex(std::int32_t feeling);
   // The server text as the screen shows it, from the delegate's answers.
   static std::string shownServerText(const std::string& serverText,
                                      bool userLoggedIn,
@@ -86,10 +79,6 @@ class VXShareViewController : public VXViewController,
   // Network rows: takes their sharing choice and shows what it allows.
   void updateSharingPermissions();
 
-  // Feeling row.
-  void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
-                                           long position) override;
-
   // Lifecycle.
   void loadView() override;
   void viewDidLoad() override;
@@ -102,7 +91,7 @@ class VXShareViewController : public VXViewController,
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
     return 0.01;
   }
-  // Collections (tag 0 the feeling row, 1 the external strip).
+  // The external strip.
   int collectionViewNumberOfItemsInSection(platform::ui::CollectionView& view,
                                            int section) override;
   std::shared_ptr<platform::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
@@ -155,7 +144,6 @@ class VXShareViewController : public VXViewController,
 
   // State.
   const std::shared_ptr<platform::ui::Button>& fbLikeControl() const { return fbLikeControl_; }
-  bool visualOptionViewIsVisible() const { return visualOptionViewIsVisible_; }
   bool isSharingToExternalChannel() const { return isSharingToExternalChannel_; }
   long currentExternalShareIndex() const { return currentExternalShareIndex_; }
   double externalCellWidth() const { return externalCellWidth_; }
@@ -169,15 +157,10 @@ class VXShareViewController : public VXViewController,
   const std::vector<std::shared_ptr<VXExternalSocialMediaChannel>>& externalChannels() const {
     return externalChannels_;
   }
-  // The feeling row's items: 2 collapsed, 1 expanded.
-  size_t feelingItemCount() const { return collectionViewCells_.size(); }
+  // Made when the view loads.
+  const std::shared_ptr<VXShareFeelingRow>& feelingRow() const { return feelingRow_; }
 
  private:
-  struct FeelingItem {
-    bool images = false;  // the option cell, else the name
-    std::string name;
-  };
-
   void setupCollectionView();
   void setupSharePermissions();
   void setupUI();
@@ -189,7 +172,6 @@ class VXShareViewController : public VXViewController,
   void layoutTextViewIfNeeded();
   void showConnectHintBubble();
   void hideConnectHint();
-  void expandFeelingRow();
   void endExternalShare();
   std::shared_ptr<VXShareViewController> strong() { return sharedAs<VXShareViewController>(); }
 
@@ -197,18 +179,13 @@ class VXShareViewController : public VXViewController,
   std::weak_ptr<VXShareControllerBase> shareController_;
   std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> externalChannels_;
   std::shared_ptr<platform::ui::Button> fbLikeControl_;
-  bool visualOptionViewIsVisible_ = false;
-  std::vector<VXExpandCollectionViewCell::ImagePair> feelingImages_;
-  std::vector<FeelingItem> collectionViewCells_;
-  std::map<long, FeelingItem> hiddenCollectionViewCells_;
+  std::shared_ptr<VXShareFeelingRow> feelingRow_;
   bool isSharingToExternalChannel_ = false;
   long currentExternalShareIndex_ = -1;
   double externalCellWidth_ = 0;
   std::shared_ptr<VXShareNetworkRows> networkRows_;
   std::shared_ptr<platform::ui::BarButtonItem> shareButtonItem_;
   std::shared_ptr<VXHintBubble> connectHintBubble_;
-  // Whether this screen switched the application's animations off (feeling row collapse).
-  bool animationsSwitchedOff_ = false;
   platform::ObserverToken foregroundObserver_;
 };
 

@@ -47,17 +47,17 @@ TEST(ShareScreenTexts, ServerTextTakesTheFirstNameOrACapitalLetter) {
 TEST(ShareScreenTexts, FeelingsHaveTheirDisplayOrder) {
   const std::int32_t values[] = {1, 5, 2, 3, 4};
   for (long i = 0; i < 5; ++i) {
-    EXPECT_EQ(VXShareViewController::feelingForIndex(i), values[i]);
-    EXPECT_EQ(VXShareViewController::indexForFeeling(values[i]), i);
+    EXPECT_EQ(VXShareFeelingRow::feelingForIndex(i), values[i]);
+    EXPECT_EQ(VXShareFeelingRow::indexForFeeling(values[i]), i);
   }
   for (long outside : {-1L, 5L, 99L})
-    EXPECT_EQ(VXShareViewController::feelingForIndex(outside), 0);
+    EXPECT_EQ(VXShareFeelingRow::feelingForIndex(outside), 0);
   for (std::int32_t outside : {0, 6, -3})
-    EXPECT_EQ(VXShareViewController::indexForFeeling(outside), -1);
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(0), "");
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(5), "Good");
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(4), "Injured");
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(6), std::nullopt);
+    EXPECT_EQ(VXShareFeelingRow::indexForFeeling(outside), -1);
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(0), "");
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(5), "Good");
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(4), "Injured");
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(6), std::nullopt);
 }
 
 TEST_F(ShareScreenTest, PreviewShowsTheFirstNameAndGrowsTheCard) {
@@ -270,12 +270,12 @@ TEST_F(ShareScreenTest, FeelingRowOpensPicksAndCloses) {
   auto screen = present();
   ASSERT_TRUE(screen);
   auto feelings = screen->additionalOptionsCollectionView.lock();
-  ASSERT_EQ(screen->feelingItemCount(), 2u);
+  ASSERT_EQ(screen->feelingRow()->itemCount(), 2u);
   EXPECT_DOUBLE_EQ(feelings->frame().height(), 50);
-  screen->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(1, 0));
+  screen->feelingRow()->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(1, 0));
   settle();
-  EXPECT_TRUE(screen->visualOptionViewIsVisible());
-  EXPECT_EQ(screen->feelingItemCount(), 1u);
+  EXPECT_TRUE(screen->feelingRow()->expanded());
+  EXPECT_EQ(screen->feelingRow()->itemCount(), 1u);
   EXPECT_EQ(feelings->numberOfItemsInSection(0), 1);
   auto option = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
       feelings->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
@@ -287,22 +287,23 @@ TEST_F(ShareScreenTest, FeelingRowOpensPicksAndCloses) {
   } picks[] = {{4, 4, "Injured"}, {1, 5, "Good"}, {-1, 0, ""}};
   for (const auto& p : picks) {
     SCOPED_TRACE(p.position);
-    if (!screen->visualOptionViewIsVisible()) {
-      screen->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(0, 0));
+    if (!screen->feelingRow()->expanded()) {
+      screen->feelingRow()->collectionViewDidSelectItemAtIndexPath(*feelings,
+                                                                   IndexPath::forItem(0, 0));
       settle();
     }
-    ASSERT_TRUE(screen->visualOptionViewIsVisible());
-    ASSERT_EQ(screen->feelingItemCount(), 1u);
+    ASSERT_TRUE(screen->feelingRow()->expanded());
+    ASSERT_EQ(screen->feelingRow()->itemCount(), 1u);
     option = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
         feelings->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
     ASSERT_TRUE(option);
-    screen->collectionViewCellDidSelectPosition(*option, p.position);
+    screen->feelingRow()->collectionViewCellDidSelectPosition(*option, p.position);
     EXPECT_FALSE(platform::ui::View::areAnimationsEnabled());
     settle();
     EXPECT_TRUE(platform::ui::View::areAnimationsEnabled());
     EXPECT_TRUE(feelings->isUserInteractionEnabled());
     EXPECT_EQ(parameter->feeling, p.feeling);
-    EXPECT_EQ(screen->feelingItemCount(), 2u);
+    EXPECT_EQ(screen->feelingRow()->itemCount(), 2u);
     auto name = std::dynamic_pointer_cast<VXFeelingCollectionViewCell>(
         feelings->cellForItemAtIndexPath(IndexPath::forItem(1, 0)));
     ASSERT_TRUE(name);
@@ -317,12 +318,12 @@ TEST_F(ShareScreenTest, AnimationsComeBackWhenTheScreenGoesMidCollapse) {
   auto screen = present();
   ASSERT_TRUE(screen);
   auto feelings = screen->additionalOptionsCollectionView.lock();
-  screen->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(0, 0));
+  screen->feelingRow()->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(0, 0));
   settle();
   auto option = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
       feelings->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
   ASSERT_TRUE(option);
-  screen->collectionViewCellDidSelectPosition(*option, 2);
+  screen->feelingRow()->collectionViewCellDidSelectPosition(*option, 2);
   ASSERT_FALSE(platform::ui::View::areAnimationsEnabled());
   feelings.reset();
   option.reset();
