@@ -43,11 +43,16 @@ std::shared_ptr<VXShareViewController> VXShareViewController::initWithShareContr
     std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> externalChannels) {
   auto screen = std::make_shared<VXShareViewController>();
   screen->shareController_ = controller;
-  screen->externalChannels_ = std::move(externalChannels);
+  screen->externalStrip_ =
+      std::make_shared<VXShareExternalStrip>(controller, std::move(externalChannels));
   return screen;
 }
 
-VXShareViewController::VXShareViewController() : VXViewController(kNibName) {}
+VXShareViewController::VXShareViewController()
+    : VXViewController(kNibName),
+      externalStrip_(std::make_shared<VXShareExternalStrip>(
+          std::weak_ptr<VXShareControllerBase>(),
+          std::vector<std::shared_ptr<VXExternalSocialMediaChannel>>())) {}
 
 VXShareViewController::~VXShareViewController() {
   if (connectHintBubble_)
@@ -160,9 +165,7 @@ void VXShareViewController::setupCollectionView() {
   feelings->setTag(kShareFeelingRowTag);
   strip->setTag(kShareExternalStripTag);
   feelingRow_->attach(feelings);
-  strip->setDataSource(std::static_pointer_cast<platform::ui::CollectionViewDataSource>(strong()));
-  strip->setDelegate(std::static_pointer_cast<platform::ui::CollectionViewDelegate>(
-      std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(strong())));
+  externalStrip_->attach(strip, platform::ui::Screen::mainScreen().bounds().width());
 }
 
 void VXShareViewController::setupSharePermissions() {
@@ -228,12 +231,7 @@ void VXShareViewController::setupUI() {
     }
   }
   controller->shareParameter()->feeling = controller->selectedFeeling();
-  if (!externalChannels_.empty()) {
-    externalCellWidth_ = platform::ui::Screen::mainScreen().bounds().width() /
-                         static_cast<double>(externalChannels_.size());
-    currentExternalShareIndex_ = -1;
-    isSharingToExternalChannel_ = false;
-  } else {
+  if (externalStrip_->channels().empty()) {
     if (auto strip = socialMediaExternalCollectionView.lock())
       strip->setHidden(true);
     // The card takes its room too.
@@ -507,12 +505,8 @@ void VXShareViewController::applicationWillEnterForeground() {
 }
 
 void VXShareViewController::endExternalShare() {
-  if (!isSharingToExternalChannel_)
+  if (!externalStrip_->endShare())
     return;
-  currentExternalShareIndex_ = -1;
-  isSharingToExternalChannel_ = false;
-  if (auto strip = socialMediaExternalCollectionView.lock())
-    strip->reloadData();
   auto label = serverMessageLabel.lock();
   if (label && label->text().empty())
     if (auto handler = VXShareHandler::sharedInstance())

@@ -17,6 +17,7 @@
 #include "platform/ui/lists/table_view.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/screens/vx_share_cells.h"
+#include "src/sharing/screens/vx_share_external_strip.h"
 #include "src/sharing/screens/vx_share_feeling_row.h"
 #include "src/sharing/screens/vx_share_network_rows.h"
 #include "src/uikit/controllers/vx_view_controller.h"
@@ -35,8 +36,6 @@ class VXTextView;
 class VXShareViewController : public VXViewController,
                               public VXShareScreen,
                               public platform::ui::TableViewDelegate,
-                              public platform::ui::CollectionViewDataSource,
-                              public platform::ui::CollectionViewDelegateFlowLayout,
                               public platform::ui::TextViewDelegate {
  public:
   static constexpr const char* kNibName = "VXShareViewController";
@@ -91,24 +90,6 @@ class VXShareViewController : public VXViewController,
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
     return 0.01;
   }
-  // The external strip.
-  int collectionViewNumberOfItemsInSection(platform::ui::CollectionView& view,
-                                           int section) override;
-  std::shared_ptr<platform::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
-      platform::ui::CollectionView& view,
-      const platform::ui::IndexPath& path) override;
-  std::optional<platform::graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(
-      platform::ui::CollectionView& view,
-      platform::ui::CollectionViewLayout&,
-      const platform::ui::IndexPath& path) override;
-  std::optional<double> collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
-      platform::ui::CollectionView&,
-      platform::ui::CollectionViewLayout&,
-      int) override {
-    return 0.0;
-  }
-  void collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView& view,
-                                              const platform::ui::IndexPath& path) override;
   // Message field.
   bool textViewShouldBeginEditing(platform::ui::TextView&) override;
   void textViewDidBeginEditing(platform::ui::TextView&) override;
@@ -144,9 +125,6 @@ class VXShareViewController : public VXViewController,
 
   // State.
   const std::shared_ptr<platform::ui::Button>& fbLikeControl() const { return fbLikeControl_; }
-  bool isSharingToExternalChannel() const { return isSharingToExternalChannel_; }
-  long currentExternalShareIndex() const { return currentExternalShareIndex_; }
-  double externalCellWidth() const { return externalCellWidth_; }
   // Made when the view loads.
   const std::shared_ptr<VXShareNetworkRows>& networkRows() const { return networkRows_; }
   std::shared_ptr<VXShareControllerBase> shareController() const { return shareController_.lock(); }
@@ -154,9 +132,7 @@ class VXShareViewController : public VXViewController,
     return shareButtonItem_;
   }
   const std::shared_ptr<VXHintBubble>& connectHintBubble() const { return connectHintBubble_; }
-  const std::vector<std::shared_ptr<VXExternalSocialMediaChannel>>& externalChannels() const {
-    return externalChannels_;
-  }
+  const std::shared_ptr<VXShareExternalStrip>& externalStrip() const { return externalStrip_; }
   // Made when the view loads.
   const std::shared_ptr<VXShareFeelingRow>& feelingRow() const { return feelingRow_; }
 
@@ -177,12 +153,9 @@ class VXShareViewController : public VXViewController,
 
   std::weak_ptr<VXShareViewControllerDelegate> delegate_;
   std::weak_ptr<VXShareControllerBase> shareController_;
-  std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> externalChannels_;
+  std::shared_ptr<VXShareExternalStrip> externalStrip_;
   std::shared_ptr<platform::ui::Button> fbLikeControl_;
   std::shared_ptr<VXShareFeelingRow> feelingRow_;
-  bool isSharingToExternalChannel_ = false;
-  long currentExternalShareIndex_ = -1;
-  double externalCellWidth_ = 0;
   std::shared_ptr<VXShareNetworkRows> networkRows_;
   std::shared_ptr<platform::ui::BarButtonItem> shareButtonItem_;
   std::shared_ptr<VXHintBubble> connectHintBubble_;

@@ -414,17 +414,19 @@ TEST_F(ShareScreenTest, ConnectHintOnTheSecondAppearance) {
 TEST_F(ShareScreenTest, ExternalStripSharesUntilTheScreenIsCoveredOrTheAppReturns) {
   auto screen = present();
   ASSERT_TRUE(screen);
-  const auto& channels = screen->externalChannels();
+  const auto& channels = screen->externalStrip()->channels();
   auto strip = screen->socialMediaExternalCollectionView.lock();
   if (channels.empty()) {
     EXPECT_TRUE(strip->isHidden());
     return;
   }
-  EXPECT_DOUBLE_EQ(screen->externalCellWidth(), 375.0 / static_cast<double>(channels.size()));
+  EXPECT_DOUBLE_EQ(screen->externalStrip()->cellWidth(),
+                   375.0 / static_cast<double>(channels.size()));
   for (int way : {0, 1}) {
-    screen->collectionViewDidSelectItemAtIndexPath(*strip, IndexPath::forItem(0, 0));
-    EXPECT_TRUE(screen->isSharingToExternalChannel());
-    EXPECT_EQ(screen->currentExternalShareIndex(), 0);
+    screen->externalStrip()->collectionViewDidSelectItemAtIndexPath(*strip,
+                                                                    IndexPath::forItem(0, 0));
+    EXPECT_TRUE(screen->externalStrip()->isSharing());
+    EXPECT_EQ(screen->externalStrip()->currentIndex(), 0);
     auto cell = std::dynamic_pointer_cast<VXSocialMediaExternalCollectionViewCell>(
         strip->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
     ASSERT_TRUE(cell);
@@ -435,8 +437,8 @@ TEST_F(ShareScreenTest, ExternalStripSharesUntilTheScreenIsCoveredOrTheAppReturn
       platform::NotificationCenter::defaultCenter().post(
           platform::kUIApplicationWillEnterForegroundNotification);
     settle();
-    EXPECT_FALSE(screen->isSharingToExternalChannel());
-    EXPECT_EQ(screen->currentExternalShareIndex(), -1);
+    EXPECT_FALSE(screen->externalStrip()->isSharing());
+    EXPECT_EQ(screen->externalStrip()->currentIndex(), -1);
   }
 }
 
