@@ -131,6 +131,18 @@ void VXShareViewController::viewDidLoad() {
                                                  "VXSocialMediaExternalCollectionViewCell");
   setupCollectionView();
   std::weak_ptr<VXShareViewController> weak = strong();
+  messageField_ = std::make_shared<VXShareMessageField>(
+      shareController_, userMessageTextView, userMessageTextViewHeightConstraint,
+      VXShareMessageField::Hooks{[weak] {
+                                   if (auto self = weak.lock())
+                                     self->hideConnectHint();
+                                 },
+                                 [weak] {
+                                   View::animateWithDuration(0.3, [weak] {
+                                     if (auto self = weak.lock())
+                                       self->view()->layoutIfNeeded();
+                                   });
+                                 }});
   networkRows_ = std::make_shared<VXShareNetworkRows>(
       shareController_, VXShareNetworkRows::Hooks{[weak] {
                                                     if (auto self = weak.lock())
@@ -223,13 +235,8 @@ void VXShareViewController::setupUI() {
       picture->setImage(
           imageNamed("ic_camera", s->colorGrey().value_or(platform::graphics::Color::grayColor())));
   }
-  if (auto predefined = controller->predefinedUserMessage()) {
-    if (auto field = userMessageTextView.lock()) {
-      field->setText(*predefined);
-      controller->shareParameter()->userMessage = *predefined;
-      textViewDidChange(*field);
-    }
-  }
+  if (auto predefined = controller->predefinedUserMessage())
+    messageField_->showMessage(*predefined);
   controller->shareParameter()->feeling = controller->selectedFeeling();
   if (externalStrip_->channels().empty()) {
     if (auto strip = socialMediaExternalCollectionView.lock())
@@ -284,29 +291,9 @@ void VXShareViewController::styleUI() {
       bar->setTitleTextAttributes(title);
     }
   }
-  auto controller = shareController();
-  auto field = userMessageTextView.lock();
-  const auto body = s->fontBodyText();
-  if (field && controller) {
-    if (auto placeholder = controller->placeholderUserMessage()) {
-      field->setPlaceholderText(*placeholder, s->fontColorGrey(),
-                                body ? std::optional(body->font()) : std::nullopt);
-      if (auto pencil = platform::graphics::Image::imageNamed("ic_pencil"))
-        field->setPlaceholderImage(*pencil, s->colorGrey().value_or(fallback), Size{15, 15});
-      field->setPaddingBetweenPlaceholderImageAndText(4);
-    }
-    std::weak_ptr<platform::ui::TextViewDelegate> me =
-        std::static_pointer_cast<platform::ui::TextViewDelegate>(strong());
-    field->setDelegate(me);
-    field->setScrollEnabled(false);
-    if (body)
-      field->setFont(body->font());
-    field->setBackgroundColor(platform::graphics::Color::clearColor());
-    if (controller->predefinedUserMessage() && body)
-      field->setTextColor(body->fontColor());
-  }
+  messageField_->attach();
   if (auto label = serverMessageLabel.lock())
-    setStyleSheetFont(*label, body);
+    setStyleSheetFont(*label, s->fontBodyText());
 }
 
 void VXShareViewController::setupFBLikeControl() {

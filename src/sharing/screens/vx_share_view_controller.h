@@ -19,6 +19,7 @@
 #include "src/sharing/screens/vx_share_cells.h"
 #include "src/sharing/screens/vx_share_external_strip.h"
 #include "src/sharing/screens/vx_share_feeling_row.h"
+#include "src/sharing/screens/vx_share_message_field.h"
 #include "src/sharing/screens/vx_share_network_rows.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
@@ -35,8 +36,7 @@ class VXTextView;
 // to the delegate; the share parameter is kept up to date while the user works.
 class VXShareViewController : public VXViewController,
                               public VXShareScreen,
-                              public platform::ui::TableViewDelegate,
-                              public platform::ui::TextViewDelegate {
+                              public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kNibName = "VXShareViewController";
   static constexpr const char* kConnectHintRuleName = "Sharing viewed first time";
@@ -90,14 +90,6 @@ class VXShareViewController : public VXViewController,
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
     return 0.01;
   }
-  // Message field.
-  bool textViewShouldBeginEditing(platform::ui::TextView&) override;
-  void textViewDidBeginEditing(platform::ui::TextView&) override;
-  bool textViewShouldChangeTextInRange(platform::ui::TextView&,
-                                       platform::ui::TextRange,
-                                       const std::string& text) override;
-  void textViewDidChange(platform::ui::TextView&) override;
-
   // Outlets.
   std::weak_ptr<platform::ui::View> mainInputView;
   std::weak_ptr<platform::ui::Button> imageButton;
@@ -133,6 +125,7 @@ class VXShareViewController : public VXViewController,
   }
   const std::shared_ptr<VXHintBubble>& connectHintBubble() const { return connectHintBubble_; }
   const std::shared_ptr<VXShareExternalStrip>& externalStrip() const { return externalStrip_; }
+  const std::shared_ptr<VXShareMessageField>& messageField() const { return messageField_; }
   // Made when the view loads.
   const std::shared_ptr<VXShareFeelingRow>& feelingRow() const { return feelingRow_; }
 
@@ -144,8 +137,6 @@ class VXShareViewController : public VXViewController,
   void setupRulez();
   void setupFBLikeControl();
   void registerNotifications();
-  void moveCursorToEnd();
-  void layoutTextViewIfNeeded();
   void showConnectHintBubble();
   void hideConnectHint();
   void endExternalShare();
@@ -154,6 +145,7 @@ class VXShareViewController : public VXViewController,
   std::weak_ptr<VXShareViewControllerDelegate> delegate_;
   std::weak_ptr<VXShareControllerBase> shareController_;
   std::shared_ptr<VXShareExternalStrip> externalStrip_;
+  std::shared_ptr<VXShareMessageField> messageField_;
   std::shared_ptr<platform::ui::Button> fbLikeControl_;
   std::shared_ptr<VXShareFeelingRow> feelingRow_;
   std::shared_ptr<VXShareNetworkRows> networkRows_;

@@ -403,7 +403,7 @@ TEST_F(ShareScreenTest, ConnectHintOnTheSecondAppearance) {
     if (c.hint) {
       EXPECT_EQ(second->connectHintBubble()->titleText(), "Share your success");
       // Editing the message hides it.
-      second->textViewShouldBeginEditing(*second->userMessageTextView.lock());
+      second->messageField()->textViewShouldBeginEditing(*second->userMessageTextView.lock());
       settle();
       EXPECT_FALSE(second->connectHintBubble()->superview());
     }
