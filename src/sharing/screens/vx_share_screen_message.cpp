@@ -1,6 +1,6 @@
 #include "src/sharing/screens/vx_share_view_controller.h"
 
-// The share screen's card: the server's text and the picture, and the user's message field.
+// The share screen's card: the server's text and the picture.
 
 #include <cctype>
 #include <cmath>
@@ -101,63 +101,12 @@ void VXShareViewController::shareControllerFetchedPredefinedText(
     self->view()->layoutIfNeeded();
     self->updateSharingPermissions();
   });
-  layoutTextViewIfNeeded();
+  if (messageField_)
+    messageField_->fitHeight();
 }
 
 void VXShareViewController::shareControllerFetchedPlaceholderImage(
     const VXShareParameter::Image& image) {
   if (auto picture = imageView.lock())
     picture->setImage(image);
-}
-
-// --- Message field -----------------------------------------------------------------------
-
-bool VXShareViewController::textViewShouldBeginEditing(platform::ui::TextView&) {
-  hideConnectHint();
-  return true;
-}
-
-void VXShareViewController::textViewDidBeginEditing(platform::ui::TextView&) {
-  std::weak_ptr<VXShareViewController> weak = strong();
-  platform::RunLoop::main().postAfter(0.01, [weak] {
-    if (auto self = weak.lock())
-      self->moveCursorToEnd();
-  });
-}
-
-void VXShareViewController::moveCursorToEnd() {
-  if (auto field = userMessageTextView.lock())
-    field->setSelectedRange({field->text().size(), 0});
-}
-
-bool VXShareViewController::textViewShouldChangeTextInRange(platform::ui::TextView& field,
-                                                            platform::ui::TextRange,
-                                                            const std::string& text) {
-  if (text == "\n") {
-    field.resignFirstResponder();
-    return false;
-  }
-  return true;
-}
-
-void VXShareViewController::textViewDidChange(platform::ui::TextView& field) {
-  if (auto controller = shareController())
-    controller->shareParameter()->userMessage = field.text();
-  layoutTextViewIfNeeded();
-}
-
-void VXShareViewController::layoutTextViewIfNeeded() {
-  auto field = userMessageTextView.lock();
-  auto controller = shareController();
-  if (!field || (controller && !controller->userMessageVisible()))
-    return;
-  const double height = std::ceil(field->sizeThatFits(Size{field->bounds().width(), 1e9}).height);
-  if (height == constantOf(userMessageTextViewHeightConstraint))
-    return;
-  vxSetConstant(userMessageTextViewHeightConstraint, height);
-  std::weak_ptr<VXShareViewController> weak = strong();
-  View::animateWithDuration(0.3, [weak] {
-    if (auto self = weak.lock())
-      self->view()->layoutIfNeeded();
-  });
 }

@@ -43,16 +43,18 @@ std::shared_ptr<VXShareViewController> VXShareViewController::initWithShareContr
     std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> externalChannels) {
   auto screen = std::make_shared<VXShareViewController>();
   screen->shareController_ = controller;
-  screen->externalChannels_ = std::move(externalChannels);
+  screen->externalStrip_ =
+      std::make_shared<VXShareExternalStrip>(controller, std::move(externalChannels));
   return screen;
 }
 
-VXShareViewController::VXShareViewController() : VXViewController(kNibName) {}
+VXShareViewController::VXShareViewController()
+    : VXViewController(kNibName),
+      externalStrip_(std::make_shared<VXShareExternalStrip>(
+          std::weak_ptr<VXShareControllerBase>(),
+          std::vector<std::shared_ptr<VXExternalSocialMediaChannel>>())) {}
 
 VXShareViewController::~VXShareViewController() {
-  // A collapse cut short by the screen's end must not leave the whole app without animations.
-  if (animationsSwitchedOff_)
-    View::setAnimationsEnabled(true);
   if (connectHintBubble_)
     connectHintBubble_->hideHintBubble();
 }
@@ -128,13 +130,32 @@ void VXShareViewController::viewDidLoad() {
     strip->registerNibForCellWithReuseIdentifier(VXSocialMediaExternalCollectionViewCell::kNibName,
                                                  "VXSocialMediaExternalCollectionViewCell");
   setupCollectionView();
-  socialMediaOptionsCount_ = 2;
-  if (auto table = socialMediaTableView.lock()) {
-    table->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(strong()));
+  std::weak_ptr<VXShareViewController> weak = strong();
+  messageField_ = std::make_shared<VXShareMessageField>(
+      shareController_, userMessageTextView, userMessageTextViewHeightConstraint,
+      VXShareMessageField::Hooks{[weak] {
+                                   if (auto self = weak.lock())
+                                     self->hideConnectHint();
+                                 },
+                                 [weak] {
+                                   View::animateWithDuration(0.3, [weak] {
+                                     if (auto self = weak.lock())
+                                       self->view()->layoutIfNeeded();
+                                   });
+                                 }});
+  networkRows_ = std::make_shared<VXShareNetworkRows>(
+      shareController_, VXShareNetworkRows::Hooks{[weak] {
+                                                    if (auto self = weak.lock())
+                                                      self->hideConnectHint();
+                                                  },
+                                                  [weak] {
+                                                    if (auto self = weak.lock())
+                                                      self->updateSharingPermissions();
+                                                  }});
+  auto table = socialMediaTableView.lock();
+  if (table)
     table->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(strong()));
-  }
-  requestTwitterUsername();
-  requestFacebookUsername();
+  networkRows_->attach(table);
   setupSharePermissions();
   setupUI();
   styleUI();
@@ -148,37 +169,15 @@ void VXShareViewController::viewDidLoad() {
 }
 
 void VXShareViewController::setupCollectionView() {
+  feelingRow_ = std::make_shared<VXShareFeelingRow>(shareController_);
   auto feelings = additionalOptionsCollectionView.lock();
   auto strip = socialMediaExternalCollectionView.lock();
   if (!feelings || !strip)
     return;
   feelings->setTag(kShareFeelingRowTag);
   strip->setTag(kShareExternalStripTag);
-  visualOptionViewIsVisible_ = false;
-  feelings->setDataSource(
-      std::static_pointer_cast<platform::ui::CollectionViewDataSource>(strong()));
-  feelings->setDelegate(std::static_pointer_cast<platform::ui::CollectionViewDelegate>(
-      std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(strong())));
-  feelings->setScrollEnabled(true);
-  feelings->setUserInteractionEnabled(true);
-  feelings->setContentInset({0, 0, 0, 0});
-  strip->setDataSource(std::static_pointer_cast<platform::ui::CollectionViewDataSource>(strong()));
-  strip->setDelegate(std::static_pointer_cast<platform::ui::CollectionViewDelegate>(
-      std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(strong())));
-  feelingImages_.clear();
-  for (const auto& entry : kShareFeelings) {
-    const std::string name = "ic_feeling_" + std::to_string(entry.value);
-    VXExpandCollectionViewCell::ImagePair pair;
-    for (const std::string& n : {name, name + "_multi"}) {
-      auto image = platform::graphics::Image::imageNamed(n);
-      pair.push_back(image ? resizedImageWithSize(*image, Size{35, 35}) : nullptr);
-    }
-    feelingImages_.push_back(pair);
-  }
-  auto controller = shareController();
-  const auto feeling = controller ? controller->shareParameter()->feeling : 0;
-  collectionViewCells_ = {FeelingItem{true, {}},
-                          FeelingItem{false, feelingNameForIndex(feeling).value_or("")}};
+  feelingRow_->attach(feelings);
+  externalStrip_->attach(strip, platform::ui::Screen::mainScreen().bounds().width());
 }
 
 void VXShareViewController::setupSharePermissions() {
@@ -236,20 +235,10 @@ void VXShareViewController::setupUI() {
       picture->setImage(
           imageNamed("ic_camera", s->colorGrey().value_or(platform::graphics::Color::grayColor())));
   }
-  if (auto predefined = controller->predefinedUserMessage()) {
-    if (auto field = userMessageTextView.lock()) {
-      field->setText(*predefined);
-      controller->shareParameter()->userMessage = *predefined;
-      textViewDidChange(*field);
-    }
-  }
+  if (auto predefined = controller->predefinedUserMessage())
+    messageField_->showMessage(*predefined);
   controller->shareParameter()->feeling = controller->selectedFeeling();
-  if (!externalChannels_.empty()) {
-    externalCellWidth_ = platform::ui::Screen::mainScreen().bounds().width() /
-                         static_cast<double>(externalChannels_.size());
-    currentExternalShareIndex_ = -1;
-    isSharingToExternalChannel_ = false;
-  } else {
+  if (externalStrip_->channels().empty()) {
     if (auto strip = socialMediaExternalCollectionView.lock())
       strip->setHidden(true);
     // The card takes its room too.
@@ -302,29 +291,9 @@ void VXShareViewController::styleUI() {
       bar->setTitleTextAttributes(title);
     }
   }
-  auto controller = shareController();
-  auto field = userMessageTextView.lock();
-  const auto body = s->fontBodyText();
-  if (field && controller) {
-    if (auto placeholder = controller->placeholderUserMessage()) {
-      field->setPlaceholderText(*placeholder, s->fontColorGrey(),
-                                body ? std::optional(body->font()) : std::nullopt);
-      if (auto pencil = platform::graphics::Image::imageNamed("ic_pencil"))
-        field->setPlaceholderImage(*pencil, s->colorGrey().value_or(fallback), Size{15, 15});
-      field->setPaddingBetweenPlaceholderImageAndText(4);
-    }
-    std::weak_ptr<platform::ui::TextViewDelegate> me =
-        std::static_pointer_cast<platform::ui::TextViewDelegate>(strong());
-    field->setDelegate(me);
-    field->setScrollEnabled(false);
-    if (body)
-      field->setFont(body->font());
-    field->setBackgroundColor(platform::graphics::Color::clearColor());
-    if (controller->predefinedUserMessage() && body)
-      field->setTextColor(body->fontColor());
-  }
+  messageField_->attach();
   if (auto label = serverMessageLabel.lock())
-    setStyleSheetFont(*label, body);
+    setStyleSheetFont(*label, s->fontBodyText());
 }
 
 void VXShareViewController::setupFBLikeControl() {
@@ -456,6 +425,41 @@ void VXShareViewController::cancelShareView() {
     field->resignFirstResponder();
 }
 
+// --- Network rows -------------------------------------------------------------------------
+
+void VXShareViewController::updateSharingPermissions() {
+  auto controller = shareController();
+  if (!controller)
+    return;
+  if (networkRows_)
+    networkRows_->storeSharingChoice();
+  const auto& parameter = *controller->shareParameter();
+  // The message field's hint names where the message goes.
+  if (auto field = userMessageTextView.lock(); field && controller->placeholderUserMessage())
+    field->setPlaceholderText(controller->placeholderUserMessage());
+  const bool wasEnabled = shareButtonItem_ && shareButtonItem_->enabled;
+  if (parameter.facebookSharingEnabled) {
+    if (shareButtonItem_)
+      shareButtonItem_->enabled = true;
+    vxSetConstant(additionalCollectionViewHeightConstraint,
+                  controller->feelingVisible() ? kShareFeelingRowHeight : 0);
+  } else {
+    if (shareButtonItem_)
+      shareButtonItem_->enabled = parameter.twitterSharingEnabled;
+    vxSetConstant(additionalCollectionViewHeightConstraint, 0);
+  }
+  // The bar draws its items' state: a Share that turned on or off must be drawn again.
+  if (auto nav = navigationController();
+      nav && shareButtonItem_ && shareButtonItem_->enabled != wasEnabled)
+    nav->navigationBar()->setNeedsDisplay();
+  std::weak_ptr<VXShareViewController> weak = strong();
+  View::animateWithDuration(0.35, [weak] {
+    if (auto self = weak.lock())
+      if (self->isViewLoaded())
+        self->view()->layoutIfNeeded();
+  });
+}
+
 // --- Lifecycle ---------------------------------------------------------------------------
 
 void VXShareViewController::viewDidAppear(bool animated) {
@@ -468,10 +472,8 @@ void VXShareViewController::viewWillDisappear(bool animated) {
   hideConnectHint();
   endExternalShare();
   // The row comes back to life on every way out of a collapse.
-  if (animationsSwitchedOff_) {
-    animationsSwitchedOff_ = false;
-    View::setAnimationsEnabled(true);
-  }
+  if (feelingRow_)
+    feelingRow_->restoreAnimations();
 }
 
 void VXShareViewController::viewDidDisappear(bool animated) {
@@ -490,12 +492,8 @@ void VXShareViewController::applicationWillEnterForeground() {
 }
 
 void VXShareViewController::endExternalShare() {
-  if (!isSharingToExternalChannel_)
+  if (!externalStrip_->endShare())
     return;
-  currentExternalShareIndex_ = -1;
-  isSharingToExternalChannel_ = false;
-  if (auto strip = socialMediaExternalCollectionView.lock())
-    strip->reloadData();
   auto label = serverMessageLabel.lock();
   if (label && label->text().empty())
     if (auto handler = VXShareHandler::sharedInstance())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,14 +17,16 @@
 #include "platform/ui/lists/table_view.h"
 #include "src/sharing/core/vx_share_handler.h"
 #include "src/sharing/screens/vx_share_cells.h"
+#include "src/sharing/screens/vx_share_external_strip.h"
+#include "src/sharing/screens/vx_share_feeling_row.h"
+#include "src/sharing/screens/vx_share_message_field.h"
+#include "src/sharing/screens/vx_share_network_rows.h"
 #include "src/uikit/controllers/vx_view_controller.h"
-#include "src/uikit/views/vx_expand_collection_view_cell.h"
 
 class VXDashedLine;
 class VXExternalSocialMediaChannel;
 class VXHairlineView;
 class VXHintBubble;
-class VXSocialLogin;
 class VXTextView;
 
 // The share screen: the server's text for the content (with the user's first name in front
@@ -35,13 +36,7 @@ class VXTextView;
 // to the delegate; the share parameter is kept up to date while the user works.
 class VXShareViewController : public VXViewController,
                               public VXShareScreen,
-                              public VXSocialMediaTableViewCellDelegate,
-                              public VXExpandCollectionViewCellDelegate,
-                              public platform::ui::TableViewDataSource,
-                              public platform::ui::TableViewDelegate,
-                              public platform::ui::CollectionViewDataSource,
-                              public platform::ui::CollectionViewDelegateFlowLayout,
-                              public platform::ui::TextViewDelegate {
+                              public platform::ui::TableViewDelegate {
  public:
   static constexpr const char* kNibName = "VXShareViewController";
   static constexpr const char* kConnectHintRuleName = "Sharing viewed first time";
@@ -56,11 +51,6 @@ class VXShareViewController : public VXViewController,
   ~VXShareViewController() override;
   std::string className() const override { return "VXShareViewController"; }
 
-  // The feeling table: display index to value (0 outside 0-4), value to display index (-1
-  // outside 1-5), and a value's localized name ("" for 0, none outside 0-5).
-  static std::int32_t feelingForIndex(long index);
-  static long indexForFeeling(std::int32_t feeling);
-  static std::optional<std::string> feelingNameForIndex(std::int32_t feeling);
   // The server text as the screen shows it, from the delegate's answers.
   static std::string shownServerText(const std::string& serverText,
                                      bool userLoggedIn,
@@ -85,16 +75,8 @@ class VXShareViewController : public VXViewController,
   void imageChooseButtonTapped() {}
   void fbLikeControlTapped();
 
-  // Network rows.
-  void tableViewCellRequestConnect(VXSocialMediaTableViewCell& cell, bool connected) override;
-  void tableViewCellChangedSharePermission(VXSocialMediaTableViewCell& cell, bool enabled) override;
-  void connectToFacebook();
-  void connectToTwitter();
+  // Network rows: takes their sharing choice and shows what it allows.
   void updateSharingPermissions();
-
-  // Feeling row.
-  void collectionViewCellDidSelectPosition(VXExpandCollectionViewCell& cell,
-                                           long position) override;
 
   // Lifecycle.
   void loadView() override;
@@ -105,39 +87,9 @@ class VXShareViewController : public VXViewController,
   void applicationWillEnterForeground();
 
   // Table.
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table,
-      const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, int) override {
     return 0.01;
   }
-  // Collections (tag 0 the feeling row, 1 the external strip).
-  int collectionViewNumberOfItemsInSection(platform::ui::CollectionView& view,
-                                           int section) override;
-  std::shared_ptr<platform::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
-      platform::ui::CollectionView& view,
-      const platform::ui::IndexPath& path) override;
-  std::optional<platform::graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(
-      platform::ui::CollectionView& view,
-      platform::ui::CollectionViewLayout&,
-      const platform::ui::IndexPath& path) override;
-  std::optional<double> collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
-      platform::ui::CollectionView&,
-      platform::ui::CollectionViewLayout&,
-      int) override {
-    return 0.0;
-  }
-  void collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView& view,
-                                              const platform::ui::IndexPath& path) override;
-  // Message field.
-  bool textViewShouldBeginEditing(platform::ui::TextView&) override;
-  void textViewDidBeginEditing(platform::ui::TextView&) override;
-  bool textViewShouldChangeTextInRange(platform::ui::TextView&,
-                                       platform::ui::TextRange,
-                                       const std::string& text) override;
-  void textViewDidChange(platform::ui::TextView&) override;
-
   // Outlets.
   std::weak_ptr<platform::ui::View> mainInputView;
   std::weak_ptr<platform::ui::Button> imageButton;
@@ -165,30 +117,19 @@ class VXShareViewController : public VXViewController,
 
   // State.
   const std::shared_ptr<platform::ui::Button>& fbLikeControl() const { return fbLikeControl_; }
-  bool visualOptionViewIsVisible() const { return visualOptionViewIsVisible_; }
-  bool isSharingToExternalChannel() const { return isSharingToExternalChannel_; }
-  long currentExternalShareIndex() const { return currentExternalShareIndex_; }
-  double externalCellWidth() const { return externalCellWidth_; }
-  const std::optional<std::string>& twitterUsername() const { return twitterUsername_; }
-  const std::optional<std::string>& facebookUsername() const { return facebookUsername_; }
-  int socialMediaOptionsCount() const { return socialMediaOptionsCount_; }
+  // Made when the view loads.
+  const std::shared_ptr<VXShareNetworkRows>& networkRows() const { return networkRows_; }
   std::shared_ptr<VXShareControllerBase> shareController() const { return shareController_.lock(); }
   const std::shared_ptr<platform::ui::BarButtonItem>& shareButtonItem() const {
     return shareButtonItem_;
   }
   const std::shared_ptr<VXHintBubble>& connectHintBubble() const { return connectHintBubble_; }
-  const std::vector<std::shared_ptr<VXExternalSocialMediaChannel>>& externalChannels() const {
-    return externalChannels_;
-  }
-  // The feeling row's items: 2 collapsed, 1 expanded.
-  size_t feelingItemCount() const { return collectionViewCells_.size(); }
+  const std::shared_ptr<VXShareExternalStrip>& externalStrip() const { return externalStrip_; }
+  const std::shared_ptr<VXShareMessageField>& messageField() const { return messageField_; }
+  // Made when the view loads.
+  const std::shared_ptr<VXShareFeelingRow>& feelingRow() const { return feelingRow_; }
 
  private:
-  struct FeelingItem {
-    bool images = false;  // the option cell, else the name
-    std::string name;
-  };
-
   void setupCollectionView();
   void setupSharePermissions();
   void setupUI();
@@ -196,37 +137,20 @@ class VXShareViewController : public VXViewController,
   void setupRulez();
   void setupFBLikeControl();
   void registerNotifications();
-  void requestFacebookUsername();
-  void requestTwitterUsername();
-  void moveCursorToEnd();
-  void layoutTextViewIfNeeded();
   void showConnectHintBubble();
   void hideConnectHint();
-  void expandFeelingRow();
   void endExternalShare();
-  std::shared_ptr<VXSocialLogin> makeLogin(int type) const;
   std::shared_ptr<VXShareViewController> strong() { return sharedAs<VXShareViewController>(); }
 
   std::weak_ptr<VXShareViewControllerDelegate> delegate_;
   std::weak_ptr<VXShareControllerBase> shareController_;
-  std::vector<std::shared_ptr<VXExternalSocialMediaChannel>> externalChannels_;
+  std::shared_ptr<VXShareExternalStrip> externalStrip_;
+  std::shared_ptr<VXShareMessageField> messageField_;
   std::shared_ptr<platform::ui::Button> fbLikeControl_;
-  bool visualOptionViewIsVisible_ = false;
-  std::vector<VXExpandCollectionViewCell::ImagePair> feelingImages_;
-  std::vector<FeelingItem> collectionViewCells_;
-  std::map<long, FeelingItem> hiddenCollectionViewCells_;
-  bool isSharingToExternalChannel_ = false;
-  long currentExternalShareIndex_ = -1;
-  double externalCellWidth_ = 0;
-  std::optional<std::string> twitterUsername_, facebookUsername_;
-  std::weak_ptr<VXSocialMediaTableViewCell> requestingCell_;
-  int socialMediaOptionsCount_ = 2;
+  std::shared_ptr<VXShareFeelingRow> feelingRow_;
+  std::shared_ptr<VXShareNetworkRows> networkRows_;
   std::shared_ptr<platform::ui::BarButtonItem> shareButtonItem_;
   std::shared_ptr<VXHintBubble> connectHintBubble_;
-  // The logins in flight: a login is kept by its caller until its handler ran.
-  std::vector<std::shared_ptr<VXSocialLogin>> logins_;
-  // Whether this screen switched the application's animations off (feeling row collapse).
-  bool animationsSwitchedOff_ = false;
   platform::ObserverToken foregroundObserver_;
 };
 

@@ -49,8 +49,8 @@ TEST_P(ShareScreenPictureTest, FeelingRowOpen) {
   grant(true, false);
   auto screen = presentRun();
   ASSERT_TRUE(screen);
-  screen->collectionViewDidSelectItemAtIndexPath(*screen->additionalOptionsCollectionView.lock(),
-                                                 IndexPath::forItem(0, 0));
+  screen->feelingRow()->collectionViewDidSelectItemAtIndexPath(
+      *screen->additionalOptionsCollectionView.lock(), IndexPath::forItem(0, 0));
   settle();
   EXPECT_TRUE(looksRight("feeling_open"));
 }

@@ -47,17 +47,17 @@ TEST(ShareScreenTexts, ServerTextTakesTheFirstNameOrACapitalLetter) {
 TEST(ShareScreenTexts, FeelingsHaveTheirDisplayOrder) {
   const std::int32_t values[] = {1, 5, 2, 3, 4};
   for (long i = 0; i < 5; ++i) {
-    EXPECT_EQ(VXShareViewController::feelingForIndex(i), values[i]);
-    EXPECT_EQ(VXShareViewController::indexForFeeling(values[i]), i);
+    EXPECT_EQ(VXShareFeelingRow::feelingForIndex(i), values[i]);
+    EXPECT_EQ(VXShareFeelingRow::indexForFeeling(values[i]), i);
   }
   for (long outside : {-1L, 5L, 99L})
-    EXPECT_EQ(VXShareViewController::feelingForIndex(outside), 0);
+    EXPECT_EQ(VXShareFeelingRow::feelingForIndex(outside), 0);
   for (std::int32_t outside : {0, 6, -3})
-    EXPECT_EQ(VXShareViewController::indexForFeeling(outside), -1);
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(0), "");
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(5), "Good");
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(4), "Injured");
-  EXPECT_EQ(VXShareViewController::feelingNameForIndex(6), std::nullopt);
+    EXPECT_EQ(VXShareFeelingRow::indexForFeeling(outside), -1);
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(0), "");
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(5), "Good");
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(4), "Injured");
+  EXPECT_EQ(VXShareFeelingRow::feelingNameForIndex(6), std::nullopt);
 }
 
 TEST_F(ShareScreenTest, PreviewShowsTheFirstNameAndGrowsTheCard) {
@@ -176,7 +176,8 @@ TEST_F(ShareScreenTest, ConnectOutcomes) {
       auto cell = row(*screen, network);
       EXPECT_EQ(cell->connected(), status == 0);
       const std::string name = network == 0 ? "Anna Berg" : "@anna_runs";
-      EXPECT_EQ(network == 0 ? screen->facebookUsername() : screen->twitterUsername(),
+      EXPECT_EQ(network == 0 ? screen->networkRows()->facebookUsername()
+                             : screen->networkRows()->twitterUsername(),
                 status == 0 ? std::optional(name) : std::nullopt);
       EXPECT_EQ(cell->socialMediaUsernameLabel->text(), status == 0 ? name : "");
       EXPECT_EQ(network == 0 ? parameter->facebookSharingEnabled : parameter->twitterSharingEnabled,
@@ -269,12 +270,12 @@ TEST_F(ShareScreenTest, FeelingRowOpensPicksAndCloses) {
   auto screen = present();
   ASSERT_TRUE(screen);
   auto feelings = screen->additionalOptionsCollectionView.lock();
-  ASSERT_EQ(screen->feelingItemCount(), 2u);
+  ASSERT_EQ(screen->feelingRow()->itemCount(), 2u);
   EXPECT_DOUBLE_EQ(feelings->frame().height(), 50);
-  screen->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(1, 0));
+  screen->feelingRow()->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(1, 0));
   settle();
-  EXPECT_TRUE(screen->visualOptionViewIsVisible());
-  EXPECT_EQ(screen->feelingItemCount(), 1u);
+  EXPECT_TRUE(screen->feelingRow()->expanded());
+  EXPECT_EQ(screen->feelingRow()->itemCount(), 1u);
   EXPECT_EQ(feelings->numberOfItemsInSection(0), 1);
   auto option = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
       feelings->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
@@ -286,22 +287,23 @@ TEST_F(ShareScreenTest, FeelingRowOpensPicksAndCloses) {
   } picks[] = {{4, 4, "Injured"}, {1, 5, "Good"}, {-1, 0, ""}};
   for (const auto& p : picks) {
     SCOPED_TRACE(p.position);
-    if (!screen->visualOptionViewIsVisible()) {
-      screen->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(0, 0));
+    if (!screen->feelingRow()->expanded()) {
+      screen->feelingRow()->collectionViewDidSelectItemAtIndexPath(*feelings,
+                                                                   IndexPath::forItem(0, 0));
       settle();
     }
-    ASSERT_TRUE(screen->visualOptionViewIsVisible());
-    ASSERT_EQ(screen->feelingItemCount(), 1u);
+    ASSERT_TRUE(screen->feelingRow()->expanded());
+    ASSERT_EQ(screen->feelingRow()->itemCount(), 1u);
     option = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
         feelings->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
     ASSERT_TRUE(option);
-    screen->collectionViewCellDidSelectPosition(*option, p.position);
+    screen->feelingRow()->collectionViewCellDidSelectPosition(*option, p.position);
     EXPECT_FALSE(platform::ui::View::areAnimationsEnabled());
     settle();
     EXPECT_TRUE(platform::ui::View::areAnimationsEnabled());
     EXPECT_TRUE(feelings->isUserInteractionEnabled());
     EXPECT_EQ(parameter->feeling, p.feeling);
-    EXPECT_EQ(screen->feelingItemCount(), 2u);
+    EXPECT_EQ(screen->feelingRow()->itemCount(), 2u);
     auto name = std::dynamic_pointer_cast<VXFeelingCollectionViewCell>(
         feelings->cellForItemAtIndexPath(IndexPath::forItem(1, 0)));
     ASSERT_TRUE(name);
@@ -316,12 +318,12 @@ TEST_F(ShareScreenTest, AnimationsComeBackWhenTheScreenGoesMidCollapse) {
   auto screen = present();
   ASSERT_TRUE(screen);
   auto feelings = screen->additionalOptionsCollectionView.lock();
-  screen->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(0, 0));
+  screen->feelingRow()->collectionViewDidSelectItemAtIndexPath(*feelings, IndexPath::forItem(0, 0));
   settle();
   auto option = std::dynamic_pointer_cast<VXExpandCollectionViewCell>(
       feelings->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
   ASSERT_TRUE(option);
-  screen->collectionViewCellDidSelectPosition(*option, 2);
+  screen->feelingRow()->collectionViewCellDidSelectPosition(*option, 2);
   ASSERT_FALSE(platform::ui::View::areAnimationsEnabled());
   feelings.reset();
   option.reset();
@@ -401,7 +403,7 @@ TEST_F(ShareScreenTest, ConnectHintOnTheSecondAppearance) {
     if (c.hint) {
       EXPECT_EQ(second->connectHintBubble()->titleText(), "Share your success");
       // Editing the message hides it.
-      second->textViewShouldBeginEditing(*second->userMessageTextView.lock());
+      second->messageField()->textViewShouldBeginEditing(*second->userMessageTextView.lock());
       settle();
       EXPECT_FALSE(second->connectHintBubble()->superview());
     }
@@ -412,17 +414,19 @@ TEST_F(ShareScreenTest, ConnectHintOnTheSecondAppearance) {
 TEST_F(ShareScreenTest, ExternalStripSharesUntilTheScreenIsCoveredOrTheAppReturns) {
   auto screen = present();
   ASSERT_TRUE(screen);
-  const auto& channels = screen->externalChannels();
+  const auto& channels = screen->externalStrip()->channels();
   auto strip = screen->socialMediaExternalCollectionView.lock();
   if (channels.empty()) {
     EXPECT_TRUE(strip->isHidden());
     return;
   }
-  EXPECT_DOUBLE_EQ(screen->externalCellWidth(), 375.0 / static_cast<double>(channels.size()));
+  EXPECT_DOUBLE_EQ(screen->externalStrip()->cellWidth(),
+                   375.0 / static_cast<double>(channels.size()));
   for (int way : {0, 1}) {
-    screen->collectionViewDidSelectItemAtIndexPath(*strip, IndexPath::forItem(0, 0));
-    EXPECT_TRUE(screen->isSharingToExternalChannel());
-    EXPECT_EQ(screen->currentExternalShareIndex(), 0);
+    screen->externalStrip()->collectionViewDidSelectItemAtIndexPath(*strip,
+                                                                    IndexPath::forItem(0, 0));
+    EXPECT_TRUE(screen->externalStrip()->isSharing());
+    EXPECT_EQ(screen->externalStrip()->currentIndex(), 0);
     auto cell = std::dynamic_pointer_cast<VXSocialMediaExternalCollectionViewCell>(
         strip->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
     ASSERT_TRUE(cell);
@@ -433,8 +437,8 @@ TEST_F(ShareScreenTest, ExternalStripSharesUntilTheScreenIsCoveredOrTheAppReturn
       platform::NotificationCenter::defaultCenter().post(
           platform::kUIApplicationWillEnterForegroundNotification);
     settle();
-    EXPECT_FALSE(screen->isSharingToExternalChannel());
-    EXPECT_EQ(screen->currentExternalShareIndex(), -1);
+    EXPECT_FALSE(screen->externalStrip()->isSharing());
+    EXPECT_EQ(screen->externalStrip()->currentIndex(), -1);
   }
 }
 

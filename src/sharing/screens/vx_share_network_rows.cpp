@@ -1,14 +1,10 @@
-#include "src/sharing/screens/vx_share_view_controller.h"
+#include "src/sharing/screens/vx_share_network_rows.h"
 
-// The share screen's networks: the Facebook and Twitter rows, their logins and account names,
-// and which of them gets the post.
-
-#include <vector>
+#include <utility>
 
 #include "platform/foundation/run_loop.h"
-#include "platform/ui/navigation_bar.h"
-#include "platform/ui/navigation_controller.h"
 #include "src/framework/settings/vx_settings.h"
+#include "src/sharing/core/vx_share_controller_base.h"
 #include "src/sharing/screens/vx_share_screen_parts.h"
 #include "src/sharing/social/vxs_facebook_kit.h"
 #include "src/sharing/social/vxs_logins.h"
@@ -16,18 +12,34 @@
 #include "src/sharing/vx_social_login.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
-#include "src/uikit/views/vx_layout_helpers.h"
 
 using platform::ui::IndexPath;
-using platform::ui::View;
 
-// --- Table -------------------------------------------------------------------------------
+VXShareNetworkRows::VXShareNetworkRows(std::weak_ptr<VXShareControllerBase> controller, Hooks hooks)
+    : controller_(std::move(controller)), hooks_(std::move(hooks)) {}
 
-int VXShareViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
-  return socialMediaOptionsCount_;
+void VXShareNetworkRows::attach(const std::shared_ptr<platform::ui::TableView>& table) {
+  table_ = table;
+  rowCount_ = 2;
+  if (table)
+    table->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(
+        sharedAs<VXShareNetworkRows>()));
+  auto settings = VXSettings::settings();
+  if (settings->get(settings::twitterPermissionGranted))
+    connectToTwitter();
+  else if (hooks_.changed)
+    hooks_.changed();
+  if (settings->get(settings::facebookReadPermissionGranted))
+    connectToFacebook();
+  else if (hooks_.changed)
+    hooks_.changed();
 }
 
-std::shared_ptr<platform::ui::TableViewCell> VXShareViewController::tableViewCellForRowAtIndexPath(
+int VXShareNetworkRows::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
+  return rowCount_;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> VXShareNetworkRows::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table,
     const IndexPath& path) {
   auto cell = std::dynamic_pointer_cast<VXSocialMediaTableViewCell>(
@@ -46,11 +58,12 @@ std::shared_ptr<platform::ui::TableViewCell> VXShareViewController::tableViewCel
                  s ? s->colorWhite().value_or(platform::graphics::Color::whiteColor())
                    : platform::graphics::Color::whiteColor()));
   cell->setSocialMediaUsername(facebook ? facebookUsername_ : twitterUsername_);
-  cell->setDelegate(std::static_pointer_cast<VXSocialMediaTableViewCellDelegate>(strong()));
+  cell->setDelegate(
+      std::static_pointer_cast<VXSocialMediaTableViewCellDelegate>(sharedAs<VXShareNetworkRows>()));
   return cell;
 }
 
-void VXShareViewController::tableViewCellRequestConnect(VXSocialMediaTableViewCell& cell, bool) {
+void VXShareNetworkRows::tableViewCellRequestConnect(VXSocialMediaTableViewCell& cell, bool) {
   requestingCell_ = cell.sharedAs<VXSocialMediaTableViewCell>();
   if (cell.tag() == 0)
     connectToFacebook();
@@ -58,9 +71,10 @@ void VXShareViewController::tableViewCellRequestConnect(VXSocialMediaTableViewCe
     connectToTwitter();
 }
 
-void VXShareViewController::tableViewCellChangedSharePermission(VXSocialMediaTableViewCell& cell,
-                                                                bool enabled) {
-  updateSharingPermissions();
+void VXShareNetworkRows::tableViewCellChangedSharePermission(VXSocialMediaTableViewCell& cell,
+                                                             bool enabled) {
+  if (hooks_.changed)
+    hooks_.changed();
   auto settings = VXSettings::settings();
   if (cell.tag() == 1)
     settings->set(settings::twitterShareEnabled, enabled);
@@ -68,33 +82,31 @@ void VXShareViewController::tableViewCellChangedSharePermission(VXSocialMediaTab
     settings->set(settings::facebookShareEnabled, enabled);
 }
 
-void VXShareViewController::requestTwitterUsername() {
-  if (VXSettings::settings()->get(settings::twitterPermissionGranted))
-    connectToTwitter();
-  else
-    updateSharingPermissions();
-}
-
-void VXShareViewController::requestFacebookUsername() {
-  if (VXSettings::settings()->get(settings::facebookReadPermissionGranted))
-    connectToFacebook();
-  else
-    updateSharingPermissions();
-}
-
-std::shared_ptr<VXSocialLogin> VXShareViewController::makeLogin(int type) const {
+std::shared_ptr<VXSocialLogin> VXShareNetworkRows::makeLogin(int type) const {
   if (auto provider = VXSocialLoginProvider::sharedProvider())
     return provider->loginToSocialCommunityWithType(type);
   return VXSLogin::loginToSocialCommunityWithType(type);
 }
 
-void VXShareViewController::connectToFacebook() {
-  hideConnectHint();
+void VXShareNetworkRows::reloadAndTell() {
+  if (auto table = table_.lock())
+    table->reloadData();
+  if (hooks_.changed)
+    hooks_.changed();
+}
+
+void VXShareNetworkRows::forget(const std::weak_ptr<VXSocialLogin>& login) {
+  std::erase_if(logins_, [&](const auto& l) { return l == login.lock(); });
+}
+
+void VXShareNetworkRows::connectToFacebook() {
+  if (hooks_.connectStarted)
+    hooks_.connectStarted();
   auto login = makeLogin(VXSSocialCommunityTypeFacebook);
   if (!login)
     return;
   logins_.push_back(login);
-  std::weak_ptr<VXShareViewController> weak = strong();
+  std::weak_ptr<VXShareNetworkRows> weak = sharedAs<VXShareNetworkRows>();
   std::weak_ptr<VXSocialLogin> weakLogin = login;
   login->loginWithCompletionHandler([weak, weakLogin](int status, const std::optional<VXSAccount>&,
                                                       const std::optional<platform::Error>&) {
@@ -102,7 +114,7 @@ void VXShareViewController::connectToFacebook() {
       auto self = weak.lock();
       if (!self)
         return;
-      std::erase_if(self->logins_, [&](const auto& l) { return l == weakLogin.lock(); });
+      self->forget(weakLogin);
       if (status == VXSLoginStatusSucceeded) {
         auto kit = VXSFacebookKit::shared();
         if (!kit)
@@ -110,19 +122,15 @@ void VXShareViewController::connectToFacebook() {
         kit->startGraphRequest(
             "me", platform::Value::dictionary({}), "GET",
             [weak](const platform::Value& result, const std::optional<platform::Error>& error) {
-              auto screen = weak.lock();
-              if (!screen)
+              auto rows = weak.lock();
+              if (!rows)
                 return;
               const auto& name = result["name"];
-              screen->facebookUsername_ =
+              rows->facebookUsername_ =
                   !error && name.isString() ? std::optional(name.asString()) : std::nullopt;
               platform::RunLoop::main().post([weak] {
-                auto again = weak.lock();
-                if (!again)
-                  return;
-                if (auto table = again->socialMediaTableView.lock())
-                  table->reloadData();
-                again->updateSharingPermissions();
+                if (auto again = weak.lock())
+                  again->reloadAndTell();
               });
             });
       } else if (status >= 1 && status <= 3) {
@@ -132,23 +140,21 @@ void VXShareViewController::connectToFacebook() {
   });
 }
 
-void VXShareViewController::connectToTwitter() {
+void VXShareNetworkRows::connectToTwitter() {
   // Without the app's consumer key no tweet can be signed: the row stays unconnected (its
   // switch would promise a post that cannot go out), and its Connect says why.
   if (!VXSTwitterLogin::hasConsumerKey()) {
     twitterUsername_.reset();
     if (auto cell = requestingCell_.lock(); cell && cell->tag() == 1)
       VXSTwitterLogin::tellSignInFailure(VXSTwitterLogin::noConsumerKeyError());
-    if (auto table = socialMediaTableView.lock())
-      table->reloadData();
-    updateSharingPermissions();
+    reloadAndTell();
     return;
   }
   auto login = makeLogin(VXSSocialCommunityTypeTwitter);
   if (!login)
     return;
   logins_.push_back(login);
-  std::weak_ptr<VXShareViewController> weak = strong();
+  std::weak_ptr<VXShareNetworkRows> weak = sharedAs<VXShareNetworkRows>();
   std::weak_ptr<VXSocialLogin> weakLogin = login;
   login->loginWithCompletionHandler([weak, weakLogin](int status,
                                                       const std::optional<VXSAccount>& account,
@@ -161,12 +167,10 @@ void VXShareViewController::connectToTwitter() {
       auto self = weak.lock();
       if (!self)
         return;
-      std::erase_if(self->logins_, [&](const auto& l) { return l == weakLogin.lock(); });
+      self->forget(weakLogin);
       if (status == VXSLoginStatusSucceeded) {
         self->twitterUsername_ = username;
-        if (auto table = self->socialMediaTableView.lock())
-          table->reloadData();
-        self->updateSharingPermissions();
+        self->reloadAndTell();
       } else if (status >= 1 && status <= 3) {
         self->twitterUsername_.reset();
       }
@@ -174,11 +178,11 @@ void VXShareViewController::connectToTwitter() {
   });
 }
 
-void VXShareViewController::updateSharingPermissions() {
-  auto controller = shareController();
+void VXShareNetworkRows::storeSharingChoice() {
+  auto controller = controller_.lock();
   if (!controller)
     return;
-  auto table = socialMediaTableView.lock();
+  auto table = table_.lock();
   auto rowOf = [&](int row) -> std::shared_ptr<VXSocialMediaTableViewCell> {
     if (!table)
       return nullptr;
@@ -201,28 +205,4 @@ void VXShareViewController::updateSharingPermissions() {
   parameter.facebookSharingEnabled = facebookRow && facebookRow->connected() &&
                                      facebookRow->shareEnabled() &&
                                      settings->get(settings::facebookReadPermissionGranted);
-  // The message field's hint names where the message goes.
-  if (auto field = userMessageTextView.lock(); field && controller->placeholderUserMessage())
-    field->setPlaceholderText(controller->placeholderUserMessage());
-  const bool wasEnabled = shareButtonItem_ && shareButtonItem_->enabled;
-  if (parameter.facebookSharingEnabled) {
-    if (shareButtonItem_)
-      shareButtonItem_->enabled = true;
-    vxSetConstant(additionalCollectionViewHeightConstraint,
-                  controller->feelingVisible() ? kShareFeelingRowHeight : 0);
-  } else {
-    if (shareButtonItem_)
-      shareButtonItem_->enabled = parameter.twitterSharingEnabled;
-    vxSetConstant(additionalCollectionViewHeightConstraint, 0);
-  }
-  // The bar draws its items' state: a Share that turned on or off must be drawn again.
-  if (auto nav = navigationController();
-      nav && shareButtonItem_ && shareButtonItem_->enabled != wasEnabled)
-    nav->navigationBar()->setNeedsDisplay();
-  std::weak_ptr<VXShareViewController> weak = strong();
-  View::animateWithDuration(0.35, [weak] {
-    if (auto self = weak.lock())
-      if (self->isViewLoaded())
-        self->view()->layoutIfNeeded();
-  });
 }
