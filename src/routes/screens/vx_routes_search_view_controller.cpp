@@ -57,13 +57,8 @@ bool searchScreenInternetReachable() {
 
 VXRoutesSearchViewController::VXRoutesSearchViewController()
     : VXViewController("VXRoutesSearchViewController"),
-      currentFilter(VXRoutesSearchParameter::loadFromUserDefaults()),
+      filterBar(std::make_shared<VXRoutesSearchFilterBar>(vxRoutesIsMetric())),
       characterIndicatorsForRoutes({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) {
-  filterSteps.emplace(vxRoutesIsMetric());
-  if (!filterSteps->acceptsStoredFilter(currentFilter)) {
-    currentFilter = VXRoutesSearchParameter();
-    currentFilter.saveToUserDefaults();
-  }
   routeLocationSearchPlistPath = VXRouteLocationSearchHistory::defaultPath();
 }
 
@@ -106,13 +101,12 @@ void VXRoutesSearchViewController::viewDidLoad() {
       16;
   barFrame.size.width = std::max(0.0, barFrame.size.width - 2 * itemRoom);
   searchBar = std::make_shared<platform::ui::SearchBar>(barFrame);
-  searchBar->setDelegate(
-      std::static_pointer_cast<platform::ui::SearchBarDelegate>(
-          sharedAs<VXRoutesSearchViewController>()));
+  searchBar->setDelegate(std::static_pointer_cast<platform::ui::SearchBarDelegate>(
+      sharedAs<VXRoutesSearchViewController>()));
   navigationItem()->titleView = searchBar;
 
   foundedRoutes.clear();
-  updateFilterButtonLabels();
+  filterBar->updateButtonLabels();
   darkView->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
       weakly([](VXRoutesSearchViewController& self, platform::ui::GestureRecognizer&) {
         self.shrinkSearchbar();
@@ -149,10 +143,9 @@ void VXRoutesSearchViewController::viewDidLoad() {
   isShowingListSearch = platform::UserDefaults::standardUserDefaults()->boolForKey(kListVisibleKey);
   shouldResizeBoundingBox = isShowingListSearch;
   setLeftItemForMode(false);
-  showChild(isShowingListSearch ? std::static_pointer_cast<platform::ui::ViewController>(
-                                      listViewController)
-                                : std::static_pointer_cast<platform::ui::ViewController>(
-                                      mapViewController));
+  showChild(isShowingListSearch
+                ? std::static_pointer_cast<platform::ui::ViewController>(listViewController)
+                : std::static_pointer_cast<platform::ui::ViewController>(mapViewController));
 
   locationOptionsTableView->setHidden(true);
   loadRouteLocationSearchHistoryFromPlist();
@@ -175,55 +168,31 @@ void VXRoutesSearchViewController::buildLayout() {
   darkView->setAlpha(0);
   root->addSubview(darkView);
 
-  filterButtonsView = std::make_shared<View>(Rect(0, 0, bounds.width(), kFilterButtonsHeight));
-  filterButtonsView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  filterButtonsView->setBackgroundColor(Color::whiteColor());
-  const double w = bounds.width();
-  auto makeButton = [&](const Rect& frame, unsigned mask) {
-    auto button = std::make_shared<platform::ui::Button>(frame);
-    button->setAutoresizingMask(mask);
-    filterButtonsView->addSubview(button);
-    return button;
-  };
-  sportTypeFilterButton = makeButton(Rect(0, 0, w / 5, kFilterButtonsHeight),
-                                     platform::ui::kAutoresizingFlexibleWidth);
-  // It shows only the sport's picture.
-  sportTypeFilterButton->setAccessibilityLabel(VXAccessibilityText("Sport Type"));
-  distanceFilterButton = makeButton(Rect(w / 5, 0, 2 * w / 5, kFilterButtonsHeight),
-                                    platform::ui::kAutoresizingFlexibleWidth |
-                                        platform::ui::kAutoresizingFlexibleLeftMargin);
-  elevationFilterButton = makeButton(Rect(3 * w / 5, 0, 2 * w / 5, kFilterButtonsHeight),
-                                     platform::ui::kAutoresizingFlexibleWidth |
-                                         platform::ui::kAutoresizingFlexibleLeftMargin);
-  for (const auto& button : {sportTypeFilterButton, distanceFilterButton, elevationFilterButton}) {
-    std::weak_ptr<platform::ui::Button> weakButton = button;
-    button->addTarget(
-        weakly([weakButton](VXRoutesSearchViewController& self, platform::ui::Control&,
-                            const platform::ui::Event*) {
-          if (auto b = weakButton.lock())
-            self.onFilterButtonTapped(b);
-        }),
-        platform::ui::kControlEventTouchUpInside);
-  }
-  auto hairline = std::make_shared<View>(Rect(0, kFilterButtonsHeight - 0.5, w, 0.5));
-  hairline->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  hairline->setBackgroundColor(Color::lightGrayColor());
-  filterButtonsView->addSubview(hairline);
-  root->addSubview(filterButtonsView);
+  // The range panel opens right above the place table.
+  locationOptionsTableView = std::make_shared<platform::ui::TableView>(bounds);
+  auto self = sharedAs<VXRoutesSearchViewController>();
+  filterBar->build(self, locationOptionsTableView);
+  filterBar->buttonTapped =
+      weakly([](VXRoutesSearchViewController& s, const std::shared_ptr<platform::ui::Button>& b) {
+        s.onFilterButtonTapped(b);
+      });
+  filterBar->panelWillOpen =
+      weakly([](VXRoutesSearchViewController& s) { s.hideSearchBarKeyboard(); });
+  filterBar->searchRequested = weakly([](VXRoutesSearchViewController& s, const void* sender) {
+    s.startSearchWithCurrentFilter(sender);
+  });
+  filterBar->editingFinished = weakly([](VXRoutesSearchViewController& s) { s.shrinkSearchbar(); });
+  root->addSubview(filterBar->filterButtonsView);
 
   buildNoRouteBanner();
   root->addSubview(noRouteViewMap);
 
-  locationOptionsTableView = std::make_shared<platform::ui::TableView>(bounds);
   locationOptionsTableView->setAutoresizingMask(kSearchFlexibleSize);
-  auto self = sharedAs<VXRoutesSearchViewController>();
   locationOptionsTableView->setDataSource(
       std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
   locationOptionsTableView->setDelegate(
       std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
   root->addSubview(locationOptionsTableView);
-
-  buildRangeFilterView();
 }
 
 void VXRoutesSearchViewController::buildNoRouteBanner() {
@@ -253,9 +222,9 @@ void VXRoutesSearchViewController::layoutNoRouteBanner() {
 }
 
 void VXRoutesSearchViewController::viewDidLayoutSubviews() {
-  if (listViewController && listViewController->tableView && filterButtonsView)
+  if (listViewController && listViewController->tableView)
     listViewController->tableView->setContentInset(
-        EdgeInsets{filterButtonsView->frame().height() + 12, 0, 0, 0});
+        EdgeInsets{filterBar->filterButtonsView->frame().height() + 12, 0, 0, 0});
   layoutNoRouteBanner();
 }
 
@@ -284,8 +253,7 @@ void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
       return std::vector<RoutePtr>{};
     if (count <= 0 || static_cast<size_t>(count) >= self->foundedRoutes.size())
       return self->foundedRoutes;
-    return std::vector<RoutePtr>(self->foundedRoutes.begin(),
-                                 self->foundedRoutes.begin() + count);
+    return std::vector<RoutePtr>(self->foundedRoutes.begin(), self->foundedRoutes.begin() + count);
   };
   auto indicator = [weak](std::int64_t index) {
     auto self = weak.lock();
@@ -351,7 +319,7 @@ void VXRoutesSearchViewController::styleUI() {
     noRouteMapDescriptionLabel->setFont(font->font());
   noRouteMapImageView->setImage(
       vxRoutesImage("ic_search", vxRoutesColorOr(sheet->tintColor(), Color::blueColor())));
-  styleFilterButtons();
+  filterBar->style();
 }
 
 void VXRoutesSearchViewController::localizeUI() {
@@ -397,15 +365,35 @@ void VXRoutesSearchViewController::onDoneButtonTapped() {
     dismissViewControllerAnimated(true);
 }
 
+// Filters ---------------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::onFilterButtonTapped(
+    const std::shared_ptr<platform::ui::Button>& button) {
+  auto done = weakly([button](VXRoutesSearchViewController& self) {
+    if (button == self.filterBar->currentlyPressedFilterButton) {
+      self.shrinkSearchbar();
+      return;
+    }
+    self.enlargeSearchBar();
+    self.filterBar->pressButton(button);
+  });
+  if (mapViewController)
+    mapViewController->showRouteSmallInfoView(false, done);
+  else
+    done();
+}
+
+void VXRoutesSearchViewController::onFilterSearchButtonTapped() {
+  filterBar->currentFilter.saveToUserDefaults();
+  if (searchBar)
+    searchBarSearchButtonClicked(*searchBar);
+}
+
 // The search box ---------------------------------------------------------------------------
 
 float VXRoutesSearchViewController::boundingBoxDistanceForSportType(std::int64_t sportType,
                                                                     std::int32_t factor) {
   return VXRoutesSearchBox::boundingBoxDistanceForSportType(sportType, factor);
-}
-
-std::int64_t VXRoutesSearchViewController::filterSportType() const {
-  return VXRoutesSearchBox::sportTypeOfFilter(currentFilter);
 }
 
 void VXRoutesSearchViewController::setSearchBoundingBoxFromLastLocation() {
@@ -416,7 +404,8 @@ void VXRoutesSearchViewController::setSearchBoundingBoxFromLastLocation() {
     lastUsedSearchLocation = gps->mostRecentLocation();
     factorForDistanceIncreases = 1;
   }
-  const float width = boundingBoxDistanceForSportType(filterSportType(), factorForDistanceIncreases);
+  const float width =
+      boundingBoxDistanceForSportType(filterBar->sportType(), factorForDistanceIncreases);
   setSearchBoundingBoxToRegion(VXRoutesSearchBox::regionAroundLocation(
       lastUsedSearchLocation->coordinate, width, childViewContainerView->frame().size));
 }
@@ -429,16 +418,16 @@ void VXRoutesSearchViewController::setSearchBoundingBoxFromLocation(
 
 void VXRoutesSearchViewController::setSearchBoundingBoxToRegion(const VXUMapRegion& region) {
   lastUsedSearchRegion = region;
-  VXRoutesSearchBox::applyRegionToFilter(region, currentFilter);
+  VXRoutesSearchBox::applyRegionToFilter(region, filterBar->currentFilter);
 }
 
 // Searching -----------------------------------------------------------------------------
 
 void VXRoutesSearchViewController::startSearchWithCurrentFilter(const void* sender) {
-  currentFilter.saveToUserDefaults();
+  filterBar->currentFilter.saveToUserDefaults();
   hideNoRoutesFoundAnimated(true);
-  if (sender && sender == rangeFilterSearchButton.get()) {
-    hideAllFilters();
+  if (sender && sender == filterBar->rangeFilterSearchButton.get()) {
+    filterBar->hideAll();
     shrinkSearchbar();
   }
   foundedRoutes.clear();
@@ -448,10 +437,9 @@ void VXRoutesSearchViewController::startSearchWithCurrentFilter(const void* send
     return;
   const std::uint64_t number = ++searchNumber_;
   module->searchRoutes(
-      currentFilter,
+      filterBar->currentFilter,
       weakly([number](VXRoutesSearchViewController& self, std::int32_t,
-                      const VXRouteModule::SearchResults& all,
-                      const std::vector<RoutePtr>& fresh) {
+                      const VXRouteModule::SearchResults& all, const std::vector<RoutePtr>& fresh) {
         if (number != self.searchNumber_)
           return;
         self.foundedRoutes.insert(self.foundedRoutes.end(), fresh.begin(), fresh.end());
@@ -558,10 +546,9 @@ void VXRoutesSearchViewController::shrinkSearchbar() {
   View::animateWithDuration(kDarkViewDuration, [dark] { dark->setAlpha(0); });
   isSearchBarEnlarged = false;
   hideSearchBarKeyboard();
-  hideAllFilters();
+  filterBar->hideAll();
   // Edits that were not searched with are dropped.
-  currentFilter = VXRoutesSearchParameter::loadFromUserDefaults();
-  updateFilterButtonLabels();
+  filterBar->dropUnsearchedEdits();
   navigationItem()->setRightBarButtonItem(doneItem());
   setLeftItemForMode(true);
   hideLocationOptions();

@@ -17,12 +17,9 @@
 #include "src/maps/vx_u_map_types.h"
 #include "src/routes/screens/vx_route_location_search_history.h"
 #include "src/routes/screens/vx_routes_list_view_controller.h"
-#include "src/routes/screens/vx_routes_search_filter_steps.h"
-#include "src/routes/screens/vx_sport_type_chooser.h"
-#include "src/routes/vx_routes_search_parameter.h"
+#include "src/routes/screens/vx_routes_search_filter_bar.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
-class VXRangeSlider;
 class VXRouteInformationView;
 class VXRoutesSearchMapViewController;
 namespace platform {
@@ -41,7 +38,6 @@ class VXRoutesSearchViewController : public VXViewController,
                                      public platform::ui::SearchBarDelegate,
                                      public platform::ui::TableViewDataSource,
                                      public platform::ui::TableViewDelegate,
-                                     public SportTypeChooserDelegate,
                                      public VXRoutesSearchDelegate {
  public:
   using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
@@ -49,12 +45,12 @@ class VXRoutesSearchViewController : public VXViewController,
   static constexpr const char* kListVisibleKey = "VXURoutesSearch_ListVisible";
   static constexpr const char* kLocationCellIdentifier = "VXRoutesSearchViewControllerLocationCell";
   static constexpr const char* kScreenName = "routes_search";
-  static constexpr double kFilterButtonsHeight = 50;
-  static constexpr double kRangeFilterHeight = 150;
+  static constexpr double kFilterButtonsHeight = VXRoutesSearchFilterBar::kButtonsHeight;
+  static constexpr double kRangeFilterHeight = VXRoutesSearchFilterBar::kRangePanelHeight;
   static constexpr double kNoRouteMapHeight = 80;
   static constexpr double kLocationRowHeight = 44;
   static constexpr double kFlipDuration = 0.7;
-  static constexpr double kPanelDuration = 0.5;
+  static constexpr double kPanelDuration = VXRoutesSearchFilterBar::kPanelDuration;
   static constexpr double kDarkViewDuration = 0.5;
   static constexpr double kNoRouteBannerDuration = 0.3;
   static constexpr double kDarkViewAlpha = 0.2;
@@ -63,20 +59,12 @@ class VXRoutesSearchViewController : public VXViewController,
   ~VXRoutesSearchViewController() override;
   std::string className() const override { return "VXRoutesSearchViewController"; }
 
+  // The sport-type, distance and elevation filters and the filter they make.
+  std::shared_ptr<VXRoutesSearchFilterBar> filterBar;
   // The views of the screen's layout.
-  std::shared_ptr<platform::ui::View> filterButtonsView;
-  std::shared_ptr<platform::ui::Button> sportTypeFilterButton;
-  std::shared_ptr<platform::ui::Button> distanceFilterButton;
-  std::shared_ptr<platform::ui::Button> elevationFilterButton;
   std::shared_ptr<platform::ui::View> childViewContainerView;
   std::shared_ptr<platform::ui::View> darkView;
   std::shared_ptr<platform::ui::TableView> locationOptionsTableView;
-  std::shared_ptr<platform::ui::View> rangeFilterView;
-  std::shared_ptr<platform::ui::ImageView> rangeFilterTypeImageView;
-  std::shared_ptr<platform::ui::Label> rangeFilterTypeLabel;
-  std::shared_ptr<platform::ui::Label> rangeFilterValuesLabel;
-  std::shared_ptr<platform::ui::View> rangeSliderViewContainer;
-  std::shared_ptr<platform::ui::Button> rangeFilterSearchButton;
   std::shared_ptr<platform::ui::View> noRouteViewMap;
   std::shared_ptr<platform::ui::ImageView> noRouteMapImageView;
   std::shared_ptr<platform::ui::Label> noRouteMapTitleLabel;
@@ -87,10 +75,6 @@ class VXRoutesSearchViewController : public VXViewController,
   std::shared_ptr<platform::ui::SearchBar> searchBar;
   std::shared_ptr<platform::ui::BarButtonItem> mapButtonItem;
   std::shared_ptr<platform::ui::BarButtonItem> listButtonItem;
-  std::shared_ptr<platform::ui::Button> currentlyPressedFilterButton;
-  std::shared_ptr<VXRangeSlider> rangeSlider;
-  std::shared_ptr<VXSportTypeChooser> sportTypeChooser;
-  VXRoutesSearchParameter currentFilter;
   std::shared_ptr<VXRoutesListViewController> listViewController;
   std::shared_ptr<VXRoutesSearchMapViewController> mapViewController;
   std::shared_ptr<platform::ui::ViewController> currentChildViewController;
@@ -98,7 +82,6 @@ class VXRoutesSearchViewController : public VXViewController,
   std::shared_ptr<VXRouteInformationView> internetNotReachableView;
   std::vector<RoutePtr> foundedRoutes;
   std::vector<std::string> characterIndicatorsForRoutes;
-  std::optional<VXRoutesSearchFilterSteps> filterSteps;
   std::optional<platform::Location> lastUsedSearchLocation;
   VXUMapRegion lastUsedSearchRegion{};
   std::int32_t factorForDistanceIncreases = 1;
@@ -134,7 +117,6 @@ class VXRoutesSearchViewController : public VXViewController,
   bool accessibilityPerformEscape() override;
   void onCancelButtonTapped() { shrinkSearchbar(); }
   void switchBetweenMapAndList();
-  void rangeSliderChanged();
 
   // Searching.
   void startSearchWithCurrentFilter(const void* sender);
@@ -159,18 +141,6 @@ class VXRoutesSearchViewController : public VXViewController,
   void searchDidUpdateData() override;
   void searchDidFail() override;
   void searchClearData() override;
-
-  // Filters.
-  void changeCurrentlyPressedFilterButtonTo(const std::shared_ptr<platform::ui::Button>& button);
-  void showSportTypeFilter();
-  void hideSportTypeFilterOnCompletion(std::function<void()> completion);
-  void showDistanceOrElevationFilter();
-  void hideDistanceOrElevationFilterOnCompletion(std::function<void()> completion);
-  void hideAllFilters();
-  void updateFilterButtonLabels();
-  void updateRangeFilterViewValues();
-  void sportTypeChooserSelectedSportTypeChangedTo(VXSportTypeChooser& chooser,
-                                                  std::int64_t sportType) override;
 
   // SearchBarDelegate.
   bool searchBarShouldBeginEditing(platform::ui::SearchBar& bar) override;
@@ -197,18 +167,14 @@ class VXRoutesSearchViewController : public VXViewController,
 
  private:
   void buildLayout();
-  void buildRangeFilterView();
   void buildNoRouteBanner();
   void setupViewsForRoutesHandling();
   void showChild(const std::shared_ptr<platform::ui::ViewController>& child);
   void styleUI();
   void localizeUI();
-  void styleFilterButtons();
   void layoutNoRouteBanner();
   void setLeftItemForMode(bool animated);
   std::shared_ptr<platform::ui::BarButtonItem> doneItem();
-  VXRoutesSearchFilterSteps::Kind pressedKind() const;
-  std::int64_t filterSportType() const;
   void reloadLocationOptions();
   void hideLocationOptions();
   std::string currentLanguage() const;

@@ -95,7 +95,7 @@ void VXRoutesSearchViewController::sendAutoCompletionRequestWithText(const std::
 
 bool VXRoutesSearchViewController::searchBarShouldBeginEditing(platform::ui::SearchBar&) {
   enlargeSearchBar();
-  hideAllFilters();
+  filterBar->hideAll();
   if (mapViewController)
     mapViewController->showRouteSmallInfoView(false);
   return true;
@@ -126,10 +126,9 @@ void VXRoutesSearchViewController::searchBarSearchButtonClicked(platform::ui::Se
   hideLocationOptions();
   if (!foundedRoutes.empty()) {
     // Filter edits that were not searched with are dropped.
-    currentFilter = VXRoutesSearchParameter::loadFromUserDefaults();
-    updateFilterButtonLabels();
+    filterBar->dropUnsearchedEdits();
   } else {
-    currentFilter.saveToUserDefaults();
+    filterBar->currentFilter.saveToUserDefaults();
   }
   const std::string text = bar.text();
   if (!text.empty()) {
@@ -150,8 +149,8 @@ void VXRoutesSearchViewController::searchBarSearchButtonClicked(platform::ui::Se
 // The place table --------------------------------------------------------------------------
 
 int VXRoutesSearchViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
-  const size_t options = locationOptions ? locationOptions->currentlyShownLocationOptions().size()
-                                         : 0;
+  const size_t options =
+      locationOptions ? locationOptions->currentlyShownLocationOptions().size() : 0;
   return static_cast<int>(options + 1);
 }
 
@@ -161,8 +160,8 @@ VXRoutesSearchViewController::tableViewCellForRowAtIndexPath(
     const platform::ui::IndexPath& indexPath) {
   auto cell = table.dequeueReusableCellWithIdentifier(kLocationCellIdentifier);
   if (!cell)
-    cell = std::make_shared<platform::ui::TableViewCell>(
-        platform::ui::TableViewCellStyle::Subtitle, kLocationCellIdentifier);
+    cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Subtitle,
+                                                         kLocationCellIdentifier);
   auto sheet = vxRoutesSheet();
   if (auto font = sheet->tableCellLabelFont())
     cell->textLabel()->setFont(font->font());
@@ -185,10 +184,9 @@ VXRoutesSearchViewController::tableViewCellForRowAtIndexPath(
   }
   cell->textLabel()->setText(place->name.value_or(""));
   cell->detailTextLabel()->setText(place->geolocationDescription.value_or(""));
-  cell->imageView()->setImage(
-      placeRowIcon(locationOptions->isHistoryRow(static_cast<size_t>(row)) ? "ic_search"
-                                                                           : "ic_map_marker",
-                   vxRoutesColorOr(sheet->colorGrey(), Color::grayColor())));
+  cell->imageView()->setImage(placeRowIcon(
+      locationOptions->isHistoryRow(static_cast<size_t>(row)) ? "ic_search" : "ic_map_marker",
+      vxRoutesColorOr(sheet->colorGrey(), Color::grayColor())));
   return cell;
 }
 
@@ -226,10 +224,9 @@ void VXRoutesSearchViewController::startSearchWithLocationObject(const Place& pl
       geocoder->cancelGeocode();
     geocoder = platform::Geocoder::create();
     geocoder->geocodeAddressString(
-        place->name.value_or(""),
-        weakly([](VXRoutesSearchViewController& self,
-                  const std::vector<platform::Placemark>& placemarks,
-                  const std::optional<platform::Error>& error) {
+        place->name.value_or(""), weakly([](VXRoutesSearchViewController& self,
+                                            const std::vector<platform::Placemark>& placemarks,
+                                            const std::optional<platform::Error>& error) {
           if (error) {
             // A request we cancelled for a newer one changes nothing.
             if (error->code == platform::kCLErrorGeocodeCanceled)

@@ -37,7 +37,7 @@ std::string searchPage(int total, int from, int to) {
 
 std::shared_ptr<VXNetworkGeolocationName> historyPlace(const std::string& name,
                                                        std::optional<double> lat = std::nullopt,
-                                                std::optional<double> lon = std::nullopt) {
+                                                       std::optional<double> lon = std::nullopt) {
   auto p = std::make_shared<VXNetworkGeolocationName>();
   p->name = name;
   p->latitude = lat;
@@ -79,8 +79,8 @@ class RouteSearchScreenTest : public RoutesScreensTest {
   }
   std::vector<RecordedRequest> searches() { return server.requestsTo(routesApi("/routes/search")); }
   void open(bool list) {
-    platform::UserDefaults::standardUserDefaults()->setBool(list,
-                                                           VXRoutesSearchViewController::kListVisibleKey);
+    platform::UserDefaults::standardUserDefaults()->setBool(
+        list, VXRoutesSearchViewController::kListVisibleKey);
     search = std::make_shared<VXRoutesSearchViewController>();
     search->routeLocationSearchPlistPath = historyPath;
     navigation = std::make_shared<platform::ui::NavigationController>(search);
@@ -131,11 +131,11 @@ TEST_F(RouteSearchScreenTest, TheBoxFollowsTheSportTypeAndTheResultsArea) {
   // A 320 x 480 area: 10 km east-west, 15 km north-south.
   search->childViewContainerView->setFrame({0, 0, 320, 480});
   search->setSearchBoundingBoxFromLastLocation();
-  const auto& f = search->currentFilter;
+  const auto& f = search->filterBar->currentFilter;
   EXPECT_NEAR((f.nwLocation.latitude - f.seLocation.latitude) * 111132, 15000, 150);
-  EXPECT_NEAR((f.seLocation.longitude - f.nwLocation.longitude) * 111320 *
-                  std::cos(52.5 * M_PI / 180),
-              10000, 100);
+  EXPECT_NEAR(
+      (f.seLocation.longitude - f.nwLocation.longitude) * 111320 * std::cos(52.5 * M_PI / 180),
+      10000, 100);
   EXPECT_EQ(search->boundingBoxDistanceForSportType(9, 2), 60000.0f);
 }
 
@@ -238,14 +238,14 @@ TEST_F(RouteSearchScreenTest, DefaultFilterLabelsInBothUnitSystems) {
   auto title = [](const std::shared_ptr<platform::ui::Button>& b) {
     return b->titleForState(platform::ui::kControlStateNormal).value_or("");
   };
-  EXPECT_EQ(title(search->distanceFilterButton), "0 - 400+ km");
-  EXPECT_EQ(title(search->elevationFilterButton), "0 - 2500+ m");
+  EXPECT_EQ(title(search->filterBar->distanceFilterButton), "0 - 400+ km");
+  EXPECT_EQ(title(search->filterBar->elevationFilterButton), "0 - 2500+ m");
   VXSettings::settings()->set(settings::isMetric, false);
   auto imperial = std::make_shared<VXRoutesSearchViewController>();
   imperial->routeLocationSearchPlistPath = historyPath;
   (void)imperial->view();
-  EXPECT_EQ(title(imperial->distanceFilterButton), "0 - 300+ mi");
-  EXPECT_EQ(title(imperial->elevationFilterButton), "0 - 15000+ ft");
+  EXPECT_EQ(title(imperial->filterBar->distanceFilterButton), "0 - 300+ mi");
+  EXPECT_EQ(title(imperial->filterBar->elevationFilterButton), "0 - 15000+ ft");
 }
 
 TEST_F(RouteSearchScreenTest, ImperialDistanceThumbsAreStoredInMetresWhenSearched) {
@@ -253,58 +253,62 @@ TEST_F(RouteSearchScreenTest, ImperialDistanceThumbsAreStoredInMetresWhenSearche
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->distanceFilterButton);
+  tap(search->filterBar->distanceFilterButton);
   EXPECT_TRUE(search->isSearchBarEnlarged);
-  EXPECT_EQ(search->currentlyPressedFilterButton, search->distanceFilterButton);
-  ASSERT_TRUE(search->rangeSlider);
-  EXPECT_EQ(search->rangeFilterView->superview(), search->view().get());
-  EXPECT_DOUBLE_EQ(search->rangeFilterView->frame().maxY(), search->view()->bounds().height());
-  EXPECT_FLOAT_EQ(search->rangeSlider->maximumValue, 21);
-  EXPECT_EQ(search->rangeFilterTypeLabel->text(), "Distance");
-  search->rangeSlider->selectedMinimumValue = 1.4f;
-  search->rangeSlider->selectedMaximumValue = 5.9f;
-  search->rangeSliderChanged();
-  EXPECT_EQ(search->currentFilter.minDistance, 1609);
-  EXPECT_EQ(search->currentFilter.maxDistance, 8046);
-  EXPECT_EQ(search->rangeFilterValuesLabel->text(), "1 - 5 mi");
+  EXPECT_EQ(search->filterBar->currentlyPressedFilterButton,
+            search->filterBar->distanceFilterButton);
+  ASSERT_TRUE(search->filterBar->rangeSlider);
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), search->view().get());
+  EXPECT_DOUBLE_EQ(search->filterBar->rangeFilterView->frame().maxY(),
+                   search->view()->bounds().height());
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->maximumValue, 21);
+  EXPECT_EQ(search->filterBar->rangeFilterTypeLabel->text(), "Distance");
+  search->filterBar->rangeSlider->selectedMinimumValue = 1.4f;
+  search->filterBar->rangeSlider->selectedMaximumValue = 5.9f;
+  search->filterBar->rangeSliderChanged();
+  EXPECT_EQ(search->filterBar->currentFilter.minDistance, 1609);
+  EXPECT_EQ(search->filterBar->currentFilter.maxDistance, 8046);
+  EXPECT_EQ(search->filterBar->rangeFilterValuesLabel->text(), "1 - 5 mi");
 
   // The panel's search button saves and searches, and leaves the editing mode.
-  search->rangeFilterSearchButton->sendActionsForControlEvents(
+  search->filterBar->rangeFilterSearchButton->sendActionsForControlEvents(
       platform::ui::kControlEventTouchUpInside);
   waitForSearches(2);
   EXPECT_FALSE(search->isSearchBarEnlarged);
-  EXPECT_EQ(search->rangeFilterView->superview(), nullptr);
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), nullptr);
   EXPECT_EQ(searches().back().json()["distanceMin"].intValue(), 1609);
   EXPECT_EQ(VXRoutesSearchParameter::loadFromUserDefaults().maxDistance, 8046);
   // Opened again, the thumbs stand on 1 and 5.
-  tap(search->distanceFilterButton);
-  EXPECT_FLOAT_EQ(search->rangeSlider->selectedMinimumValue, 1);
-  EXPECT_FLOAT_EQ(search->rangeSlider->selectedMaximumValue, 5);
+  tap(search->filterBar->distanceFilterButton);
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->selectedMinimumValue, 1);
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->selectedMaximumValue, 5);
 }
 
 TEST_F(RouteSearchScreenTest, EditsLeftWithoutSearchingAreDroppedAndPanelsSwap) {
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->distanceFilterButton);
-  search->rangeSlider->selectedMinimumValue = 2;
-  search->rangeSliderChanged();
-  EXPECT_EQ(search->currentFilter.minDistance, 2000);
+  tap(search->filterBar->distanceFilterButton);
+  search->filterBar->rangeSlider->selectedMinimumValue = 2;
+  search->filterBar->rangeSliderChanged();
+  EXPECT_EQ(search->filterBar->currentFilter.minDistance, 2000);
   // From distance to elevation: the panel comes again with the elevation table.
-  tap(search->elevationFilterButton);
-  EXPECT_EQ(search->currentlyPressedFilterButton, search->elevationFilterButton);
-  EXPECT_FALSE(search->distanceFilterButton->isSelected());
-  EXPECT_EQ(search->rangeFilterView->superview(), search->view().get());
-  EXPECT_FLOAT_EQ(search->rangeSlider->maximumValue, 17);
-  EXPECT_EQ(search->rangeFilterTypeLabel->text(), "Elevation Gain");
+  tap(search->filterBar->elevationFilterButton);
+  EXPECT_EQ(search->filterBar->currentlyPressedFilterButton,
+            search->filterBar->elevationFilterButton);
+  EXPECT_FALSE(search->filterBar->distanceFilterButton->isSelected());
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), search->view().get());
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->maximumValue, 17);
+  EXPECT_EQ(search->filterBar->rangeFilterTypeLabel->text(), "Elevation Gain");
   // The pressed button again: the panel closes and the edit is gone.
-  tap(search->elevationFilterButton);
+  tap(search->filterBar->elevationFilterButton);
   EXPECT_FALSE(search->isSearchBarEnlarged);
-  EXPECT_EQ(search->currentlyPressedFilterButton, nullptr);
-  EXPECT_EQ(search->rangeFilterView->superview(), nullptr);
-  EXPECT_EQ(search->currentFilter.minDistance, 0);
-  EXPECT_EQ(search->distanceFilterButton->titleForState(platform::ui::kControlStateNormal),
-            "0 - 400+ km");
+  EXPECT_EQ(search->filterBar->currentlyPressedFilterButton, nullptr);
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), nullptr);
+  EXPECT_EQ(search->filterBar->currentFilter.minDistance, 0);
+  EXPECT_EQ(
+      search->filterBar->distanceFilterButton->titleForState(platform::ui::kControlStateNormal),
+      "0 - 400+ km");
   EXPECT_EQ(searches().size(), 1u);
 }
 
@@ -315,18 +319,19 @@ TEST_F(RouteSearchScreenTest, ChoosingAllTypesClearsTheSportTypesAndSearches) {
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->sportTypeFilterButton);
-  ASSERT_TRUE(search->sportTypeChooser);
-  EXPECT_EQ(search->sportTypeChooser->selectedSportType, 7);
-  EXPECT_EQ(search->sportTypeChooser->view()->frame().minY(),
-            search->filterButtonsView->frame().maxY());
-  search->sportTypeChooserSelectedSportTypeChangedTo(*search->sportTypeChooser, -1);
+  tap(search->filterBar->sportTypeFilterButton);
+  ASSERT_TRUE(search->filterBar->sportTypeChooser);
+  EXPECT_EQ(search->filterBar->sportTypeChooser->selectedSportType, 7);
+  EXPECT_EQ(search->filterBar->sportTypeChooser->view()->frame().minY(),
+            search->filterBar->filterButtonsView->frame().maxY());
+  search->filterBar->sportTypeChooserSelectedSportTypeChangedTo(
+      *search->filterBar->sportTypeChooser, -1);
   waitForSearches(2);
-  EXPECT_FALSE(search->currentFilter.sportTypes.has_value());
+  EXPECT_FALSE(search->filterBar->currentFilter.sportTypes.has_value());
   EXPECT_FALSE(VXRoutesSearchParameter::loadFromUserDefaults().sportTypes.has_value());
   EXPECT_FALSE(search->isSearchBarEnlarged);
   runFor(0.8);
-  EXPECT_EQ(search->sportTypeChooser->view()->superview(), nullptr);
+  EXPECT_EQ(search->filterBar->sportTypeChooser->view()->superview(), nullptr);
 }
 
 TEST_F(RouteSearchScreenTest, TypingListsMatchingHistoryPlacesAndServerSuggestions) {
@@ -390,8 +395,7 @@ TEST_F(RouteSearchScreenTest, ATypedPlaceIsGeocodedAndRecordedUnderTheTypedText)
   search->searchBar->setText("Wien");
   search->searchBarSearchButtonClicked(*search->searchBar);
   waitForSearches(2);
-  ASSERT_EQ(server.requestsTo("/geo/search").size() + server.requestsTo("/geo/search*").size() >
-                0,
+  ASSERT_EQ(server.requestsTo("/geo/search").size() + server.requestsTo("/geo/search*").size() > 0,
             true);
   ASSERT_FALSE(search->routeLocationSearchHistory->places().empty());
   auto recorded = search->routeLocationSearchHistory->places().front();
@@ -434,7 +438,7 @@ TEST_F(RouteSearchScreenTest, ThePictureOfTheListWithTheDistancePanel) {
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->distanceFilterButton);
+  tap(search->filterBar->distanceFilterButton);
   window->layoutIfNeeded();
   runFor(0.5);
   auto picture = platform::ui::snapshotLayer(*window->layer(), 2)->bitmap();
