@@ -58,6 +58,7 @@ bool searchScreenInternetReachable() {
 VXRoutesSearchViewController::VXRoutesSearchViewController()
     : VXViewController("VXRoutesSearchViewController"),
       filterBar(std::make_shared<VXRoutesSearchFilterBar>(vxRoutesIsMetric())),
+      request(std::make_shared<VXRoutesSearchRequest>()),
       characterIndicatorsForRoutes({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) {
   routeLocationSearchPlistPath = VXRouteLocationSearchHistory::defaultPath();
 }
@@ -105,7 +106,7 @@ void VXRoutesSearchViewController::viewDidLoad() {
       sharedAs<VXRoutesSearchViewController>()));
   navigationItem()->titleView = searchBar;
 
-  foundedRoutes.clear();
+  request->foundedRoutes.clear();
   filterBar->updateButtonLabels();
   darkView->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
       weakly([](VXRoutesSearchViewController& self, platform::ui::GestureRecognizer&) {
@@ -139,9 +140,10 @@ void VXRoutesSearchViewController::viewDidLoad() {
   mapView->setFrame(childViewContainerView->bounds());
 
   setupViewsForRoutesHandling();
+  connectRequest();
 
   isShowingListSearch = platform::UserDefaults::standardUserDefaults()->boolForKey(kListVisibleKey);
-  shouldResizeBoundingBox = isShowingListSearch;
+  request->shouldResizeBoundingBox = isShowingListSearch;
   setLeftItemForMode(false);
   showChild(isShowingListSearch
                 ? std::static_pointer_cast<platform::ui::ViewController>(listViewController)
@@ -251,9 +253,10 @@ void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
     auto self = weak.lock();
     if (!self)
       return std::vector<RoutePtr>{};
-    if (count <= 0 || static_cast<size_t>(count) >= self->foundedRoutes.size())
-      return self->foundedRoutes;
-    return std::vector<RoutePtr>(self->foundedRoutes.begin(), self->foundedRoutes.begin() + count);
+    if (count <= 0 || static_cast<size_t>(count) >= self->request->foundedRoutes.size())
+      return self->request->foundedRoutes;
+    return std::vector<RoutePtr>(self->request->foundedRoutes.begin(),
+                                 self->request->foundedRoutes.begin() + count);
   };
   auto indicator = [weak](std::int64_t index) {
     auto self = weak.lock();
@@ -272,14 +275,14 @@ void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
   mapViewController->indicatorForRouteAtIndex = indicator;
   mapViewController->getLastUsedSearchRegion = [weak] {
     auto self = weak.lock();
-    return self ? self->lastUsedSearchRegion : VXUMapRegion{};
+    return self ? self->request->lastUsedSearchRegion : VXUMapRegion{};
   };
   mapViewController->mapRegionChanged =
       weakly([](VXRoutesSearchViewController& self, const VXUMapRegion& region) {
         // Only a map on screen can have been moved (a hidden one reports its first layout).
         if (self.isShowingListSearch)
           return;
-        self.shouldResizeBoundingBox = false;
+        self.request->shouldResizeBoundingBox = false;
         self.setSearchBoundingBoxToRegion(region);
         self.startSearchWithCurrentFilter(nullptr);
         if (self.firstRegionChange)
@@ -335,7 +338,7 @@ void VXRoutesSearchViewController::viewWillAppear(bool animated) {
   VXViewController::viewWillAppear(animated);
   if (auto gps = VXGPSModule::sharedModule())
     gps->enableGPS();
-  if (foundedRoutes.empty())
+  if (request->foundedRoutes.empty())
     startSearchWithCurrentFilter(nullptr);
 }
 
@@ -397,28 +400,18 @@ float VXRoutesSearchViewController::boundingBoxDistanceForSportType(std::int64_t
 }
 
 void VXRoutesSearchViewController::setSearchBoundingBoxFromLastLocation() {
-  if (!lastUsedSearchLocation) {
-    auto gps = VXGPSModule::sharedModule();
-    if (!gps || !gps->mostRecentLocation())
-      return;
-    lastUsedSearchLocation = gps->mostRecentLocation();
-    factorForDistanceIncreases = 1;
-  }
-  const float width =
-      boundingBoxDistanceForSportType(filterBar->sportType(), factorForDistanceIncreases);
-  setSearchBoundingBoxToRegion(VXRoutesSearchBox::regionAroundLocation(
-      lastUsedSearchLocation->coordinate, width, childViewContainerView->frame().size));
+  request->setBoxFromLastLocation(filterBar->currentFilter, filterBar->sportType(),
+                                  childViewContainerView->frame().size);
 }
 
 void VXRoutesSearchViewController::setSearchBoundingBoxFromLocation(
     const platform::Location& location) {
-  lastUsedSearchLocation = location;
+  request->lastUsedSearchLocation = location;
   setSearchBoundingBoxFromLastLocation();
 }
 
 void VXRoutesSearchViewController::setSearchBoundingBoxToRegion(const VXUMapRegion& region) {
-  lastUsedSearchRegion = region;
-  VXRoutesSearchBox::applyRegionToFilter(region, filterBar->currentFilter);
+  request->setBoxToRegion(region, filterBar->currentFilter);
 }
 
 // Searching -----------------------------------------------------------------------------
@@ -430,74 +423,36 @@ void VXRoutesSearchViewController::startSearchWithCurrentFilter(const void* send
     filterBar->hideAll();
     shrinkSearchbar();
   }
-  foundedRoutes.clear();
+  request->foundedRoutes.clear();
   listViewController->searchClearData();
-  auto module = VXRouteModule::sharedModule();
-  if (!module)
-    return;
-  const std::uint64_t number = ++searchNumber_;
-  module->searchRoutes(
-      filterBar->currentFilter,
-      weakly([number](VXRoutesSearchViewController& self, std::int32_t,
-                      const VXRouteModule::SearchResults& all, const std::vector<RoutePtr>& fresh) {
-        if (number != self.searchNumber_)
-          return;
-        self.foundedRoutes.insert(self.foundedRoutes.end(), fresh.begin(), fresh.end());
-        self.searchDidUpdateData();
-        if (all.empty() && self.factorForDistanceIncreases <= 3 && self.shouldResizeBoundingBox) {
-          self.factorForDistanceIncreases *= 2;
-          self.setSearchBoundingBoxFromLastLocation();
-          // After this answer has been handled.
-          std::weak_ptr<VXRoutesSearchViewController> weak =
-              self.sharedAs<VXRoutesSearchViewController>();
-          platform::RunLoop::main().post([weak] {
-            if (auto again = weak.lock())
-              again->startSearchWithCurrentFilter(nullptr);
-          });
-          return;
-        }
-        self.factorForDistanceIncreases = 1;
-        if (!all.empty()) {
-          self.hideNoRoutesFoundAnimated(true);
-        } else {
-          self.showNoRoutesFoundAnimated(true);
-          self.searchClearData();
-        }
-      }),
-      weakly([number](VXRoutesSearchViewController& self, const platform::Error&) {
-        if (number != self.searchNumber_)
-          return;
-        if (self.foundedRoutes.empty()) {
-          self.showNoRoutesFoundAnimated(true);
-          self.searchClearData();
-        }
-        self.searchDidFail();
-      }));
-  searchDidStart();
+  request->start(filterBar->currentFilter);
 }
 
 void VXRoutesSearchViewController::loadNextPage() {
-  auto module = VXRouteModule::sharedModule();
-  if (foundedRoutes.empty() || !module)
-    return;
-  if (!module->hasMoreSearchResults()) {
-    searchDidFail();
-    return;
-  }
-  const std::uint64_t number = searchNumber_;
-  module->loadMoreSearchResults(
-      weakly([number](VXRoutesSearchViewController& self, std::int32_t,
-                      const VXRouteModule::SearchResults&, const std::vector<RoutePtr>& fresh) {
-        if (number != self.searchNumber_)
-          return;
-        self.foundedRoutes.insert(self.foundedRoutes.end(), fresh.begin(), fresh.end());
-        self.searchDidUpdateData();
-      }),
-      weakly([number](VXRoutesSearchViewController& self, const platform::Error&) {
-        if (number == self.searchNumber_)
-          self.searchDidFail();
-      }));
-  searchDidStart();
+  request->loadNextPage();
+}
+
+void VXRoutesSearchViewController::connectRequest() {
+  request->started = weakly([](VXRoutesSearchViewController& self) { self.searchDidStart(); });
+  request->pageArrived =
+      weakly([](VXRoutesSearchViewController& self) { self.searchDidUpdateData(); });
+  request->failed = weakly([](VXRoutesSearchViewController& self) { self.searchDidFail(); });
+  request->found =
+      weakly([](VXRoutesSearchViewController& self) { self.hideNoRoutesFoundAnimated(true); });
+  request->nothingFound = weakly([](VXRoutesSearchViewController& self) {
+    self.showNoRoutesFoundAnimated(true);
+    self.searchClearData();
+  });
+  request->widened = weakly([](VXRoutesSearchViewController& self) {
+    self.setSearchBoundingBoxFromLastLocation();
+    // After this answer has been handled.
+    std::weak_ptr<VXRoutesSearchViewController> weak =
+        self.sharedAs<VXRoutesSearchViewController>();
+    platform::RunLoop::main().post([weak] {
+      if (auto again = weak.lock())
+        again->startSearchWithCurrentFilter(nullptr);
+    });
+  });
 }
 
 void VXRoutesSearchViewController::searchDidStart() {
@@ -511,7 +466,7 @@ void VXRoutesSearchViewController::searchDidUpdateData() {
 }
 
 void VXRoutesSearchViewController::searchDidFail() {
-  if (foundedRoutes.empty()) {
+  if (request->foundedRoutes.empty()) {
     showNoRoutesFoundAnimated(true);
     searchClearData();
   }
@@ -520,7 +475,7 @@ void VXRoutesSearchViewController::searchDidFail() {
 }
 
 void VXRoutesSearchViewController::searchClearData() {
-  foundedRoutes.clear();
+  request->foundedRoutes.clear();
   listViewController->searchClearData();
   mapViewController->searchClearData();
 }
@@ -571,7 +526,7 @@ void VXRoutesSearchViewController::switchBetweenMapAndList() {
             : std::static_pointer_cast<platform::ui::ViewController>(listViewController);
   auto old = currentChildViewController;
   navigationItem()->setLeftBarButtonItem(toMap ? listButtonItem : mapButtonItem);
-  shouldResizeBoundingBox = !toMap;
+  request->shouldResizeBoundingBox = !toMap;
   notifications::postNotificationName(kNotifyRoutesSearchSwitchToListOrBack,
                                       platform::Value(toMap));
   addChildViewController(target);
@@ -599,7 +554,7 @@ void VXRoutesSearchViewController::switchBetweenMapAndList() {
           old->removeFromParentViewController();
         self.currentChildViewController = target;
         self.isTransitioning = false;
-        if (self.foundedRoutes.empty()) {
+        if (self.request->foundedRoutes.empty()) {
           self.showNoRoutesFoundAnimated(true);
           self.searchClearData();
         }

@@ -18,6 +18,7 @@
 #include "src/routes/screens/vx_route_location_search_history.h"
 #include "src/routes/screens/vx_routes_list_view_controller.h"
 #include "src/routes/screens/vx_routes_search_filter_bar.h"
+#include "src/routes/screens/vx_routes_search_request.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
 class VXRouteInformationView;
@@ -61,6 +62,8 @@ class VXRoutesSearchViewController : public VXViewController,
 
   // The sport-type, distance and elevation filters and the filter they make.
   std::shared_ptr<VXRoutesSearchFilterBar> filterBar;
+  // The searches, their area and the routes found.
+  std::shared_ptr<VXRoutesSearchRequest> request;
   // The views of the screen's layout.
   std::shared_ptr<platform::ui::View> childViewContainerView;
   std::shared_ptr<platform::ui::View> darkView;
@@ -80,12 +83,7 @@ class VXRoutesSearchViewController : public VXViewController,
   std::shared_ptr<platform::ui::ViewController> currentChildViewController;
   std::shared_ptr<VXRouteInformationView> searchFoundNoRoutesView;
   std::shared_ptr<VXRouteInformationView> internetNotReachableView;
-  std::vector<RoutePtr> foundedRoutes;
   std::vector<std::string> characterIndicatorsForRoutes;
-  std::optional<platform::Location> lastUsedSearchLocation;
-  VXUMapRegion lastUsedSearchRegion{};
-  std::int32_t factorForDistanceIncreases = 1;
-  bool shouldResizeBoundingBox = false;
   bool isSearchBarEnlarged = false;
   bool isShowingListSearch = false;
   bool isTransitioning = false;
@@ -169,6 +167,7 @@ class VXRoutesSearchViewController : public VXViewController,
   void buildLayout();
   void buildNoRouteBanner();
   void setupViewsForRoutesHandling();
+  void connectRequest();
   void showChild(const std::shared_ptr<platform::ui::ViewController>& child);
   void styleUI();
   void localizeUI();
@@ -187,6 +186,4 @@ class VXRoutesSearchViewController : public VXViewController,
         f(*self, std::forward<decltype(args)>(args)...);
     };
   }
-
-  std::uint64_t searchNumber_ = 0;
 };

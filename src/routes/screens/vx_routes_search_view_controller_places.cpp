@@ -111,7 +111,7 @@ void VXRoutesSearchViewController::searchBarTextDidBeginEditing(platform::ui::Se
 void VXRoutesSearchViewController::searchBarTextDidChange(platform::ui::SearchBar&,
                                                           const std::string& text) {
   if (placeTextLength(text) < 2) {
-    lastUsedSearchLocation.reset();
+    request->lastUsedSearchLocation.reset();
     setSearchBoundingBoxFromLastLocation();
     if (locationOptions)
       locationOptions->clearPredictions();
@@ -124,7 +124,7 @@ void VXRoutesSearchViewController::searchBarTextDidChange(platform::ui::SearchBa
 
 void VXRoutesSearchViewController::searchBarSearchButtonClicked(platform::ui::SearchBar& bar) {
   hideLocationOptions();
-  if (!foundedRoutes.empty()) {
+  if (!request->foundedRoutes.empty()) {
     // Filter edits that were not searched with are dropped.
     filterBar->dropUnsearchedEdits();
   } else {
@@ -132,14 +132,14 @@ void VXRoutesSearchViewController::searchBarSearchButtonClicked(platform::ui::Se
   }
   const std::string text = bar.text();
   if (!text.empty()) {
-    shouldResizeBoundingBox = true;
+    request->shouldResizeBoundingBox = true;
     auto place = std::make_shared<VXNetworkGeolocationName>();
     place->name = text;
     notifications::postNotificationName(kNotifyRoutesSearchButtonTapped);
     startSearchWithLocationObject(place);
     return;
   }
-  lastUsedSearchLocation.reset();
+  request->lastUsedSearchLocation.reset();
   if (isShowingListSearch)
     setSearchBoundingBoxFromLastLocation();
   startSearchWithCurrentFilter(nullptr);
@@ -196,7 +196,7 @@ void VXRoutesSearchViewController::tableViewDidSelectRowAtIndexPath(
   table.deselectRowAtIndexPath(indexPath, true);
   if (indexPath.row == 0) {
     searchBar->setText("");
-    lastUsedSearchLocation.reset();
+    request->lastUsedSearchLocation.reset();
     setSearchBoundingBoxFromLastLocation();
     startSearchWithCurrentFilter(nullptr);
     shrinkSearchbar();
@@ -231,7 +231,7 @@ void VXRoutesSearchViewController::startSearchWithLocationObject(const Place& pl
             // A request we cancelled for a newer one changes nothing.
             if (error->code == platform::kCLErrorGeocodeCanceled)
               return;
-            self.foundedRoutes.clear();
+            self.request->foundedRoutes.clear();
             self.searchClearData();
             self.showNoRoutesFoundAnimated(true);
             return;

@@ -149,7 +149,7 @@ TEST_F(RouteSearchScreenTest, EmptyPagesInListModeWidenTheBoxTwiceThenSayNothing
   EXPECT_NEAR(lonSpan(asked[1]) / lonSpan(asked[0]), 2.0, 1e-3);
   EXPECT_NEAR(lonSpan(asked[2]) / lonSpan(asked[0]), 4.0, 1e-3);
   EXPECT_NEAR(latSpan(asked[2]) / latSpan(asked[0]), 4.0, 1e-3);
-  EXPECT_EQ(search->factorForDistanceIncreases, 1);
+  EXPECT_EQ(search->request->factorForDistanceIncreases, 1);
   EXPECT_FALSE(search->searchFoundNoRoutesView->isHidden());
   EXPECT_TRUE(search->internetNotReachableView->isHidden());
   EXPECT_TRUE(search->noRouteViewMap->isHidden());
@@ -168,7 +168,7 @@ TEST_F(RouteSearchScreenTest, AnEmptyPageOnTheMapShowsTheBannerAtOnce) {
   }));
   // The search at opening and the one for the map's first region; none wider.
   EXPECT_LE(searches().size(), 2u);
-  EXPECT_EQ(search->factorForDistanceIncreases, 1);
+  EXPECT_EQ(search->request->factorForDistanceIncreases, 1);
   EXPECT_FALSE(search->noRouteViewMap->isHidden());
   EXPECT_DOUBLE_EQ(search->noRouteMapBottomConstraint, 0);
   EXPECT_DOUBLE_EQ(search->noRouteViewMap->frame().maxY(), search->view()->bounds().height());
@@ -179,14 +179,14 @@ TEST_F(RouteSearchScreenTest, PagesAreAppendedAndTheEleventhResultHasNoLetter) {
   serveCatalogue(25);
   open(true);
   waitForSearches(1);
-  ASSERT_EQ(search->foundedRoutes.size(), 10u);
+  ASSERT_EQ(search->request->foundedRoutes.size(), 10u);
   auto& list = *search->listViewController;
   list.scrolledDownActionHandler();
   waitForSearches(2);
-  ASSERT_EQ(search->foundedRoutes.size(), 20u);
+  ASSERT_EQ(search->request->foundedRoutes.size(), 20u);
   list.scrolledDownActionHandler();
   waitForSearches(3);
-  EXPECT_EQ(search->foundedRoutes.size(), 25u);
+  EXPECT_EQ(search->request->foundedRoutes.size(), 25u);
   // No page left: the list stops waiting, nothing is asked.
   list.scrolledDownActionHandler();
   EXPECT_FALSE(list.isWaitingForData);
@@ -219,7 +219,7 @@ TEST_F(RouteSearchScreenTest, TwoQuickFlipTapsFlipOnceAndTheChoiceIsRemembered) 
   EXPECT_EQ(search->listViewController->view()->superview(), search->childViewContainerView.get());
   EXPECT_EQ(navigation->topViewController()->navigationItem()->leftBarButtonItem(),
             search->mapButtonItem);
-  EXPECT_TRUE(search->shouldResizeBoundingBox);
+  EXPECT_TRUE(search->request->shouldResizeBoundingBox);
   EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(
       VXRoutesSearchViewController::kListVisibleKey));
 
@@ -229,7 +229,7 @@ TEST_F(RouteSearchScreenTest, TwoQuickFlipTapsFlipOnceAndTheChoiceIsRemembered) 
   navigation = std::make_shared<platform::ui::NavigationController>(search);
   show(navigation);
   EXPECT_TRUE(search->isShowingListSearch);
-  EXPECT_TRUE(search->shouldResizeBoundingBox);
+  EXPECT_TRUE(search->request->shouldResizeBoundingBox);
   EXPECT_EQ(search->currentChildViewController, search->listViewController);
 }
 
@@ -369,12 +369,12 @@ TEST_F(RouteSearchScreenTest, TypingListsMatchingHistoryPlacesAndServerSuggestio
   EXPECT_FALSE(search->locationOptions->isHistoryRow(3));
 
   // Down to one letter: no suggestions, the box back around the position, no search.
-  search->lastUsedSearchLocation = platform::Location(48.2, 16.37);
+  search->request->lastUsedSearchLocation = platform::Location(48.2, 16.37);
   search->searchBar->setText("v");
   search->searchBarTextDidChange(*search->searchBar, "v");
   EXPECT_TRUE(search->locationOptions->routeLocationSearchPredictions().empty());
-  ASSERT_TRUE(search->lastUsedSearchLocation);
-  EXPECT_DOUBLE_EQ(search->lastUsedSearchLocation->coordinate.latitude, 52.5);
+  ASSERT_TRUE(search->request->lastUsedSearchLocation);
+  EXPECT_DOUBLE_EQ(search->request->lastUsedSearchLocation->coordinate.latitude, 52.5);
   EXPECT_EQ(searches().size(), 1u);
 
   // A history place with coordinates: no geocoding, moved to the top.
@@ -418,14 +418,14 @@ TEST_F(RouteSearchScreenTest, APlaceTheGeocoderCannotFindShowsNothingFoundAndKee
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  ASSERT_EQ(search->foundedRoutes.size(), 3u);
+  ASSERT_EQ(search->request->foundedRoutes.size(), 3u);
   search->searchBar->setText("Nowhere at all");
   search->searchBarSearchButtonClicked(*search->searchBar);
   ASSERT_TRUE(waitFor([&] {
     runFor(0.05);
     return !search->searchFoundNoRoutesView->isHidden();
   }));
-  EXPECT_TRUE(search->foundedRoutes.empty());
+  EXPECT_TRUE(search->request->foundedRoutes.empty());
   EXPECT_EQ(searches().size(), 1u);
   ASSERT_EQ(search->routeLocationSearchHistory->places().size(), 1u);
   VXRouteLocationSearchHistory reread(historyPath);
