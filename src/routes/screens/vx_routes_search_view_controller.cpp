@@ -150,7 +150,7 @@ void VXRoutesSearchViewController::viewDidLoad() {
                 : std::static_pointer_cast<platform::ui::ViewController>(mapViewController));
 
   locationOptionsTableView->setHidden(true);
-  loadRouteLocationSearchHistoryFromPlist();
+  loadPlaces();
   setSearchBoundingBoxFromLastLocation();
   styleUI();
   localizeUI();
@@ -190,10 +190,6 @@ void VXRoutesSearchViewController::buildLayout() {
   root->addSubview(noRouteViewMap);
 
   locationOptionsTableView->setAutoresizingMask(kSearchFlexibleSize);
-  locationOptionsTableView->setDataSource(
-      std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
-  locationOptionsTableView->setDelegate(
-      std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
   root->addSubview(locationOptionsTableView);
 }
 

@@ -18,6 +18,7 @@
 #include "src/routes/screens/vx_route_location_search_history.h"
 #include "src/routes/screens/vx_routes_list_view_controller.h"
 #include "src/routes/screens/vx_routes_search_filter_bar.h"
+#include "src/routes/screens/vx_routes_search_place_table.h"
 #include "src/routes/screens/vx_routes_search_request.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
@@ -37,19 +38,18 @@ class BarButtonItem;
 // before it shows that nothing was found.
 class VXRoutesSearchViewController : public VXViewController,
                                      public platform::ui::SearchBarDelegate,
-                                     public platform::ui::TableViewDataSource,
-                                     public platform::ui::TableViewDelegate,
                                      public VXRoutesSearchDelegate {
  public:
   using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
   using Place = VXRouteLocationSearchHistory::Place;
   static constexpr const char* kListVisibleKey = "VXURoutesSearch_ListVisible";
-  static constexpr const char* kLocationCellIdentifier = "VXRoutesSearchViewControllerLocationCell";
+  static constexpr const char* kLocationCellIdentifier =
+      VXRoutesSearchPlaceTable::kLocationCellIdentifier;
   static constexpr const char* kScreenName = "routes_search";
   static constexpr double kFilterButtonsHeight = VXRoutesSearchFilterBar::kButtonsHeight;
   static constexpr double kRangeFilterHeight = VXRoutesSearchFilterBar::kRangePanelHeight;
   static constexpr double kNoRouteMapHeight = 80;
-  static constexpr double kLocationRowHeight = 44;
+  static constexpr double kLocationRowHeight = VXRoutesSearchPlaceTable::kLocationRowHeight;
   static constexpr double kFlipDuration = 0.7;
   static constexpr double kPanelDuration = VXRoutesSearchFilterBar::kPanelDuration;
   static constexpr double kDarkViewDuration = 0.5;
@@ -91,9 +91,7 @@ class VXRoutesSearchViewController : public VXViewController,
   bool isFirstRegionChange() const { return firstRegionChange; }
 
   // Places.
-  std::shared_ptr<VXRouteLocationSearchHistory> routeLocationSearchHistory;
-  std::shared_ptr<VXRouteLocationOptions> locationOptions;
-  std::shared_ptr<VXRouteLocationSuggestions> locationSuggestions;
+  std::shared_ptr<VXRoutesSearchPlaceTable> placeTable;
   std::shared_ptr<platform::Geocoder> geocoder;
   // The history file (tests point it elsewhere before the view loads).
   std::string routeLocationSearchPlistPath;
@@ -146,23 +144,6 @@ class VXRoutesSearchViewController : public VXViewController,
   void searchBarTextDidChange(platform::ui::SearchBar& bar, const std::string& text) override;
   void searchBarSearchButtonClicked(platform::ui::SearchBar& bar) override;
 
-  // The place table.
-  int numberOfSectionsInTableView(platform::ui::TableView&) override { return 1; }
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override {
-    return kLocationRowHeight;
-  }
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table,
-      const platform::ui::IndexPath& indexPath) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                        const platform::ui::IndexPath& indexPath) override;
-  void sendAutoCompletionRequestWithText(const std::string& text);
-  void filterCurrentlyShownLocationOptionsWithText(const std::string& text);
-  void loadRouteLocationSearchHistoryFromPlist();
-  void storeRouteLocationSearchInfoToPlist(const Place& place);
-
  private:
   void buildLayout();
   void buildNoRouteBanner();
@@ -175,8 +156,8 @@ class VXRoutesSearchViewController : public VXViewController,
   void setLeftItemForMode(bool animated);
   std::shared_ptr<platform::ui::BarButtonItem> doneItem();
   void reloadLocationOptions();
+  void loadPlaces();
   void hideLocationOptions();
-  std::string currentLanguage() const;
   // The callback runs with the screen while it exists, and does nothing after.
   template <typename F>
   auto weakly(F&& f) {

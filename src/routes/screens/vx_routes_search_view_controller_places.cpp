@@ -15,8 +15,6 @@ using platform::graphics::Color;
 
 namespace {
 
-constexpr platform::graphics::Size kPlaceRowIconSize{17, 17};
-
 // Characters, not bytes: "Wö" is two.
 size_t placeTextLength(const std::string& text) {
   size_t count = 0;
@@ -26,27 +24,13 @@ size_t placeTextLength(const std::string& text) {
   return count;
 }
 
-std::shared_ptr<platform::graphics::Image> placeRowIcon(const std::string& name,
-                                                        const Color& tint) {
-  auto image = vxRoutesImage(name, tint);
-  return image ? resizedImageWithSize(*image, kPlaceRowIconSize) : nullptr;
-}
-
 }  // namespace
 
-void VXRoutesSearchViewController::loadRouteLocationSearchHistoryFromPlist() {
-  routeLocationSearchHistory =
-      std::make_shared<VXRouteLocationSearchHistory>(routeLocationSearchPlistPath);
-  routeLocationSearchHistory->load();
-  locationOptions = std::make_shared<VXRouteLocationOptions>(routeLocationSearchHistory);
-  locationOptions->filterCurrentlyShownLocationOptionsWithText("");
-  // The engine the route module talks through.
-  std::weak_ptr<VXNetworkEngine> engine;
-  if (auto module = VXRouteModule::sharedModule())
-    engine = module->networkEngine;
+void VXRoutesSearchViewController::loadPlaces() {
+  placeTable = std::make_shared<VXRoutesSearchPlaceTable>();
   std::weak_ptr<VXRoutesSearchViewController> weak = sharedAs<VXRoutesSearchViewController>();
-  locationSuggestions = std::make_shared<VXRouteLocationSuggestions>(
-      engine, locationOptions,
+  placeTable->load(
+      routeLocationSearchPlistPath,
       [weak] {
         auto self = weak.lock();
         return self && self->searchBar ? self->searchBar->text() : std::string();
@@ -56,39 +40,32 @@ void VXRoutesSearchViewController::loadRouteLocationSearchHistoryFromPlist() {
           self.locationOptionsTableView->setHidden(false);
         self.reloadLocationOptions();
       }));
-}
-
-void VXRoutesSearchViewController::storeRouteLocationSearchInfoToPlist(const Place& place) {
-  if (place && routeLocationSearchHistory)
-    routeLocationSearchHistory->record(place);
-}
-
-void VXRoutesSearchViewController::filterCurrentlyShownLocationOptionsWithText(
-    const std::string& text) {
-  if (locationOptions)
-    locationOptions->filterCurrentlyShownLocationOptionsWithText(text);
+  placeTable->currentLocationChosen = weakly([](VXRoutesSearchViewController& self) {
+    self.searchBar->setText("");
+    self.request->lastUsedSearchLocation.reset();
+    self.setSearchBoundingBoxFromLastLocation();
+    self.startSearchWithCurrentFilter(nullptr);
+    self.shrinkSearchbar();
+    self.hideLocationOptions();
+  });
+  placeTable->placeChosen = weakly([](VXRoutesSearchViewController& self, const Place& place) {
+    self.searchBar->setText(place->name.value_or(""));
+    self.startSearchWithLocationObject(place);
+  });
+  locationOptionsTableView->setDataSource(
+      std::static_pointer_cast<platform::ui::TableViewDataSource>(placeTable));
+  locationOptionsTableView->setDelegate(
+      std::static_pointer_cast<platform::ui::TableViewDelegate>(placeTable));
 }
 
 void VXRoutesSearchViewController::reloadLocationOptions() {
-  filterCurrentlyShownLocationOptionsWithText(searchBar ? searchBar->text() : "");
+  placeTable->filterCurrentlyShownLocationOptionsWithText(searchBar ? searchBar->text() : "");
   locationOptionsTableView->reloadData();
 }
 
 void VXRoutesSearchViewController::hideLocationOptions() {
   if (locationOptionsTableView)
     locationOptionsTableView->setHidden(true);
-}
-
-std::string VXRoutesSearchViewController::currentLanguage() const {
-  auto languages = platform::UserDefaults::standardUserDefaults()->arrayForKey("AppleLanguages");
-  if (languages && !languages->empty() && languages->front().isString())
-    return languages->front().stringValue();
-  return "en";
-}
-
-void VXRoutesSearchViewController::sendAutoCompletionRequestWithText(const std::string& text) {
-  if (locationSuggestions)
-    locationSuggestions->sendAutoCompletionRequestWithText(text, currentLanguage());
 }
 
 // The search bar ---------------------------------------------------------------------------
@@ -102,7 +79,8 @@ bool VXRoutesSearchViewController::searchBarShouldBeginEditing(platform::ui::Sea
 }
 
 void VXRoutesSearchViewController::searchBarTextDidBeginEditing(platform::ui::SearchBar&) {
-  if (!routeLocationSearchHistory || routeLocationSearchHistory->places().empty())
+  if (!placeTable->routeLocationSearchHistory ||
+      placeTable->routeLocationSearchHistory->places().empty())
     return;
   reloadLocationOptions();
   locationOptionsTableView->setHidden(false);
@@ -113,12 +91,12 @@ void VXRoutesSearchViewController::searchBarTextDidChange(platform::ui::SearchBa
   if (placeTextLength(text) < 2) {
     request->lastUsedSearchLocation.reset();
     setSearchBoundingBoxFromLastLocation();
-    if (locationOptions)
-      locationOptions->clearPredictions();
+    if (placeTable->locationOptions)
+      placeTable->locationOptions->clearPredictions();
   } else {
-    sendAutoCompletionRequestWithText(text);
+    placeTable->sendAutoCompletionRequestWithText(text);
   }
-  filterCurrentlyShownLocationOptionsWithText(text);
+  placeTable->filterCurrentlyShownLocationOptionsWithText(text);
   locationOptionsTableView->reloadData();
 }
 
@@ -146,77 +124,13 @@ void VXRoutesSearchViewController::searchBarSearchButtonClicked(platform::ui::Se
   shrinkSearchbar();
 }
 
-// The place table --------------------------------------------------------------------------
-
-int VXRoutesSearchViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
-  const size_t options =
-      locationOptions ? locationOptions->currentlyShownLocationOptions().size() : 0;
-  return static_cast<int>(options + 1);
-}
-
-std::shared_ptr<platform::ui::TableViewCell>
-VXRoutesSearchViewController::tableViewCellForRowAtIndexPath(
-    platform::ui::TableView& table,
-    const platform::ui::IndexPath& indexPath) {
-  auto cell = table.dequeueReusableCellWithIdentifier(kLocationCellIdentifier);
-  if (!cell)
-    cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Subtitle,
-                                                         kLocationCellIdentifier);
-  auto sheet = vxRoutesSheet();
-  if (auto font = sheet->tableCellLabelFont())
-    cell->textLabel()->setFont(font->font());
-  if (auto font = sheet->tableCellSublineFont())
-    cell->detailTextLabel()->setFont(font->font());
-  const int row = indexPath.row;
-  if (row == 0) {
-    cell->textLabel()->setText(vxRoutesLocalized("Current Location"));
-    cell->detailTextLabel()->setText("");
-    cell->imageView()->setImage(placeRowIcon(
-        "ic_map_current_position", vxRoutesColorOr(sheet->tintColor(), Color::blueColor())));
-    return cell;
-  }
-  auto place = locationOptions ? locationOptions->optionForRow(static_cast<size_t>(row)) : nullptr;
-  if (!place) {
-    cell->textLabel()->setText("");
-    cell->detailTextLabel()->setText("");
-    cell->imageView()->setImage(nullptr);
-    return cell;
-  }
-  cell->textLabel()->setText(place->name.value_or(""));
-  cell->detailTextLabel()->setText(place->geolocationDescription.value_or(""));
-  cell->imageView()->setImage(placeRowIcon(
-      locationOptions->isHistoryRow(static_cast<size_t>(row)) ? "ic_search" : "ic_map_marker",
-      vxRoutesColorOr(sheet->colorGrey(), Color::grayColor())));
-  return cell;
-}
-
-void VXRoutesSearchViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::TableView& table,
-    const platform::ui::IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row == 0) {
-    searchBar->setText("");
-    request->lastUsedSearchLocation.reset();
-    setSearchBoundingBoxFromLastLocation();
-    startSearchWithCurrentFilter(nullptr);
-    shrinkSearchbar();
-    hideLocationOptions();
-  } else if (auto place = locationOptions
-                              ? locationOptions->optionForRow(static_cast<size_t>(indexPath.row))
-                              : nullptr) {
-    searchBar->setText(place->name.value_or(""));
-    startSearchWithLocationObject(place);
-  }
-  notifications::postNotificationName(kNotifyRoutesSearchLocationSelected);
-}
-
 // Searching at a place ---------------------------------------------------------------------
 
 void VXRoutesSearchViewController::startSearchWithLocationObject(const Place& place) {
   if (!place)
     return;
   if (place->latitude && place->longitude) {
-    storeRouteLocationSearchInfoToPlist(place);
+    placeTable->record(place);
     setSearchBoundingBoxFromLocation(platform::Location(*place->latitude, *place->longitude));
     startSearchWithCurrentFilter(nullptr);
   } else {
@@ -243,7 +157,7 @@ void VXRoutesSearchViewController::startSearchWithLocationObject(const Place& pl
           typed->name = self.searchBar->text();
           typed->latitude = location.coordinate.latitude;
           typed->longitude = location.coordinate.longitude;
-          self.storeRouteLocationSearchInfoToPlist(typed);
+          self.placeTable->record(typed);
           self.setSearchBoundingBoxFromLocation(location);
           self.startSearchWithCurrentFilter(nullptr);
         }));

@@ -354,34 +354,34 @@ TEST_F(RouteSearchScreenTest, TypingListsMatchingHistoryPlacesAndServerSuggestio
   search->searchBarTextDidChange(*search->searchBar, "vi");
   ASSERT_TRUE(waitFor([&] {
     runFor(0.05);
-    return search->locationOptions->currentlyShownLocationOptions().size() == 3;
+    return search->placeTable->locationOptions->currentlyShownLocationOptions().size() == 3;
   }));
   auto& table = *search->locationOptionsTableView;
   ASSERT_EQ(table.numberOfRowsInSection(0), 4);
   auto text = [&](int row) {
-    return search->tableViewCellForRowAtIndexPath(table, {0, row})->textLabel()->text();
+    return search->placeTable->tableViewCellForRowAtIndexPath(table, {0, row})->textLabel()->text();
   };
   EXPECT_EQ(text(0), "Current Location");
   EXPECT_EQ(text(1), "Vienna");
   EXPECT_EQ(text(2), "Vila Real");
   EXPECT_EQ(text(3), "Villach");
-  EXPECT_TRUE(search->locationOptions->isHistoryRow(2));
-  EXPECT_FALSE(search->locationOptions->isHistoryRow(3));
+  EXPECT_TRUE(search->placeTable->locationOptions->isHistoryRow(2));
+  EXPECT_FALSE(search->placeTable->locationOptions->isHistoryRow(3));
 
   // Down to one letter: no suggestions, the box back around the position, no search.
   search->request->lastUsedSearchLocation = platform::Location(48.2, 16.37);
   search->searchBar->setText("v");
   search->searchBarTextDidChange(*search->searchBar, "v");
-  EXPECT_TRUE(search->locationOptions->routeLocationSearchPredictions().empty());
+  EXPECT_TRUE(search->placeTable->locationOptions->routeLocationSearchPredictions().empty());
   ASSERT_TRUE(search->request->lastUsedSearchLocation);
   EXPECT_DOUBLE_EQ(search->request->lastUsedSearchLocation->coordinate.latitude, 52.5);
   EXPECT_EQ(searches().size(), 1u);
 
   // A history place with coordinates: no geocoding, moved to the top.
-  search->tableViewDidSelectRowAtIndexPath(table, {0, 2});
+  search->placeTable->tableViewDidSelectRowAtIndexPath(table, {0, 2});
   waitForSearches(2);
   EXPECT_EQ(server.requestsTo("/geo/search").size(), 0u);
-  EXPECT_EQ(search->routeLocationSearchHistory->places().front()->name, "Vila Real");
+  EXPECT_EQ(search->placeTable->routeLocationSearchHistory->places().front()->name, "Vila Real");
   EXPECT_NEAR(searches().back().json()["nwLatitude"].doubleValue(), 41.3, 0.2);
   EXPECT_TRUE(search->locationOptionsTableView->isHidden());
 }
@@ -397,8 +397,8 @@ TEST_F(RouteSearchScreenTest, ATypedPlaceIsGeocodedAndRecordedUnderTheTypedText)
   waitForSearches(2);
   ASSERT_EQ(server.requestsTo("/geo/search").size() + server.requestsTo("/geo/search*").size() > 0,
             true);
-  ASSERT_FALSE(search->routeLocationSearchHistory->places().empty());
-  auto recorded = search->routeLocationSearchHistory->places().front();
+  ASSERT_FALSE(search->placeTable->routeLocationSearchHistory->places().empty());
+  auto recorded = search->placeTable->routeLocationSearchHistory->places().front();
   EXPECT_EQ(recorded->name, "Wien");
   EXPECT_NEAR(recorded->latitude.value_or(0), 48.2082, 1e-6);
   EXPECT_NEAR(searches().back().json()["seLongitude"].doubleValue(), 16.37, 0.2);
@@ -427,7 +427,7 @@ TEST_F(RouteSearchScreenTest, APlaceTheGeocoderCannotFindShowsNothingFoundAndKee
   }));
   EXPECT_TRUE(search->request->foundedRoutes.empty());
   EXPECT_EQ(searches().size(), 1u);
-  ASSERT_EQ(search->routeLocationSearchHistory->places().size(), 1u);
+  ASSERT_EQ(search->placeTable->routeLocationSearchHistory->places().size(), 1u);
   VXRouteLocationSearchHistory reread(historyPath);
   reread.load();
   ASSERT_EQ(reread.places().size(), 1u);
