@@ -12,8 +12,6 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/framework/common/vx_notification_helpers.h"
-#include "src/framework/reachability/vx_internet_reachability_module.h"
-#include "src/routes/screens/vx_route_information_view.h"
 #include "src/routes/screens/vx_routes_detail_view_controller.h"
 #include "src/routes/screens/vx_routes_list_with_routes_info_view_controller.h"
 #include "src/routes/screens/vx_routes_screen_helpers.h"
@@ -48,17 +46,13 @@ std::shared_ptr<platform::ui::BarButtonItem> searchScreenIconItem(
   return item;
 }
 
-bool searchScreenInternetReachable() {
-  auto reachability = VXInternetReachabilityModule::sharedModule();
-  return !reachability || reachability->isInternetReachable();
-}
-
 }  // namespace
 
 VXRoutesSearchViewController::VXRoutesSearchViewController()
     : VXViewController("VXRoutesSearchViewController"),
       filterBar(std::make_shared<VXRoutesSearchFilterBar>(vxRoutesIsMetric())),
       request(std::make_shared<VXRoutesSearchRequest>()),
+      noResults(std::make_shared<VXRoutesSearchNoResults>()),
       characterIndicatorsForRoutes({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) {
   routeLocationSearchPlistPath = VXRouteLocationSearchHistory::defaultPath();
 }
@@ -121,18 +115,7 @@ void VXRoutesSearchViewController::viewDidLoad() {
   listView->setAutoresizingMask(kSearchFlexibleSize);
   listView->setFrame(childViewContainerView->bounds());
 
-  searchFoundNoRoutesView = VXRouteInformationView::routeInformationViewWithType(
-      VXRouteInformationViewTypeSearchNoResults);
-  internetNotReachableView =
-      VXRouteInformationView::routeInformationViewWithType(VXRouteInformationViewTypeNoInternet);
-  for (const auto& info : {searchFoundNoRoutesView, internetNotReachableView}) {
-    if (!info)
-      continue;
-    info->setAutoresizingMask(kSearchFlexibleSize);
-    info->setFrame(listView->bounds());
-    info->setHidden(true);
-    listView->addSubview(info);
-  }
+  noResults->addNotesTo(listView, kSearchFlexibleSize);
 
   mapViewController = std::make_shared<VXRoutesSearchMapViewController>();
   auto mapView = mapViewController->view();
@@ -186,44 +169,18 @@ void VXRoutesSearchViewController::buildLayout() {
   filterBar->editingFinished = weakly([](VXRoutesSearchViewController& s) { s.shrinkSearchbar(); });
   root->addSubview(filterBar->filterButtonsView);
 
-  buildNoRouteBanner();
-  root->addSubview(noRouteViewMap);
+  noResults->buildBanner(root);
+  root->addSubview(noResults->noRouteViewMap);
 
   locationOptionsTableView->setAutoresizingMask(kSearchFlexibleSize);
   root->addSubview(locationOptionsTableView);
-}
-
-void VXRoutesSearchViewController::buildNoRouteBanner() {
-  const double w = view()->bounds().width();
-  noRouteViewMap = std::make_shared<View>(Rect(0, 0, w, kNoRouteMapHeight));
-  noRouteViewMap->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  noRouteViewMap->setBackgroundColor(Color::whiteColor());
-  noRouteViewMap->setHidden(true);
-  noRouteMapImageView = std::make_shared<platform::ui::ImageView>(Rect(16, 24, 32, 32));
-  noRouteMapTitleLabel = std::make_shared<platform::ui::Label>(Rect(64, 16, w - 80, 24));
-  noRouteMapDescriptionLabel = std::make_shared<platform::ui::Label>(Rect(64, 42, w - 80, 22));
-  for (const auto& label : {noRouteMapTitleLabel, noRouteMapDescriptionLabel})
-    label->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  noRouteViewMap->addSubview(noRouteMapImageView);
-  noRouteViewMap->addSubview(noRouteMapTitleLabel);
-  noRouteViewMap->addSubview(noRouteMapDescriptionLabel);
-  noRouteMapBottomConstraint = -kNoRouteMapHeight;
-  layoutNoRouteBanner();
-}
-
-void VXRoutesSearchViewController::layoutNoRouteBanner() {
-  if (!noRouteViewMap || !isViewLoaded())
-    return;
-  const Rect bounds = view()->bounds();
-  noRouteViewMap->setFrame(Rect(0, bounds.height() - kNoRouteMapHeight - noRouteMapBottomConstraint,
-                                bounds.width(), kNoRouteMapHeight));
 }
 
 void VXRoutesSearchViewController::viewDidLayoutSubviews() {
   if (listViewController && listViewController->tableView)
     listViewController->tableView->setContentInset(
         EdgeInsets{filterBar->filterButtonsView->frame().height() + 12, 0, 0, 0});
-  layoutNoRouteBanner();
+  noResults->layoutBanner();
 }
 
 void VXRoutesSearchViewController::showChild(
@@ -305,26 +262,12 @@ void VXRoutesSearchViewController::styleUI() {
   view()->setBackgroundColor(vxRoutesColorOr(sheet->bgColorMain(), Color::whiteColor()));
   searchBar->setTintColor(sheet->fontColorBlue());
   searchBar->setBarTintColor(platform::ui::NavigationBar::appearance().barTintColor);
-  if (searchFoundNoRoutesView)
-    if (auto image = searchFoundNoRoutesView->routeInfoImageView.lock())
-      image->setImage(platform::graphics::Image::imageNamed("img_error_search"));
-  if (internetNotReachableView)
-    if (auto image = internetNotReachableView->routeInfoImageView.lock())
-      image->setImage(platform::graphics::Image::imageNamed("img_error_internet_connection"));
-  if (auto font = sheet->fontH2())
-    noRouteMapTitleLabel->setFont(font->font());
-  noRouteMapTitleLabel->setTextColor(vxRoutesColorOr(sheet->fontColorBlue()));
-  if (auto font = sheet->fontSubline())
-    noRouteMapDescriptionLabel->setFont(font->font());
-  noRouteMapImageView->setImage(
-      vxRoutesImage("ic_search", vxRoutesColorOr(sheet->tintColor(), Color::blueColor())));
+  noResults->style();
   filterBar->style();
 }
 
 void VXRoutesSearchViewController::localizeUI() {
-  noRouteMapTitleLabel->setText(vxRoutesLocalized("No routes found"));
-  noRouteMapDescriptionLabel->setText(
-      vxRoutesLocalized("Try another area or different parameters."));
+  noResults->localize();
   searchBar->setPlaceholder(vxRoutesLocalized("Current location"));
 }
 
@@ -557,7 +500,7 @@ void VXRoutesSearchViewController::switchBetweenMapAndList() {
       }));
   isShowingListSearch = !isShowingListSearch;
   platform::UserDefaults::standardUserDefaults()->setBool(isShowingListSearch, kListVisibleKey);
-  if (!noRouteViewMap->isHidden()) {
+  if (!noResults->noRouteViewMap->isHidden()) {
     hideNoRoutesFoundAnimated(true);
     showNoRoutesFoundAnimated(false);
   }
@@ -566,47 +509,9 @@ void VXRoutesSearchViewController::switchBetweenMapAndList() {
 // Empty results --------------------------------------------------------------------------
 
 void VXRoutesSearchViewController::showNoRoutesFoundAnimated(bool animated) {
-  if (isShowingListSearch) {
-    const bool reachable = searchScreenInternetReachable();
-    if (searchFoundNoRoutesView)
-      searchFoundNoRoutesView->setHidden(!reachable);
-    if (internetNotReachableView)
-      internetNotReachableView->setHidden(reachable);
-    return;
-  }
-  // A banner that is sliding away comes back.
-  if (!noRouteViewMap->isHidden() && noRouteMapBottomConstraint == 0)
-    return;
-  noRouteViewMap->setHidden(false);
-  noRouteMapBottomConstraint = 0;
-  if (!animated) {
-    layoutNoRouteBanner();
-    return;
-  }
-  View::animateWithDuration(kNoRouteBannerDuration, weakly([](VXRoutesSearchViewController& self) {
-                              self.layoutNoRouteBanner();
-                            }));
+  noResults->show(isShowingListSearch, animated);
 }
 
 void VXRoutesSearchViewController::hideNoRoutesFoundAnimated(bool animated) {
-  if (searchFoundNoRoutesView)
-    searchFoundNoRoutesView->setHidden(true);
-  if (internetNotReachableView)
-    internetNotReachableView->setHidden(true);
-  if (noRouteViewMap->isHidden())
-    return;
-  noRouteMapBottomConstraint = -kNoRouteMapHeight;
-  if (!animated) {
-    layoutNoRouteBanner();
-    noRouteViewMap->setHidden(true);
-    return;
-  }
-  View::animateWithDuration(
-      kNoRouteBannerDuration, 0, platform::ui::kAnimationOptionBeginFromCurrentState,
-      weakly([](VXRoutesSearchViewController& self) { self.layoutNoRouteBanner(); }),
-      weakly([](VXRoutesSearchViewController& self, bool) {
-        // A banner shown again meanwhile stays.
-        if (self.noRouteMapBottomConstraint < 0)
-          self.noRouteViewMap->setHidden(true);
-      }));
+  noResults->hide(animated);
 }

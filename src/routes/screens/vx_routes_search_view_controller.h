@@ -18,11 +18,11 @@
 #include "src/routes/screens/vx_route_location_search_history.h"
 #include "src/routes/screens/vx_routes_list_view_controller.h"
 #include "src/routes/screens/vx_routes_search_filter_bar.h"
+#include "src/routes/screens/vx_routes_search_no_results.h"
 #include "src/routes/screens/vx_routes_search_place_table.h"
 #include "src/routes/screens/vx_routes_search_request.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
-class VXRouteInformationView;
 class VXRoutesSearchMapViewController;
 namespace platform {
 class Geocoder;
@@ -48,12 +48,12 @@ class VXRoutesSearchViewController : public VXViewController,
   static constexpr const char* kScreenName = "routes_search";
   static constexpr double kFilterButtonsHeight = VXRoutesSearchFilterBar::kButtonsHeight;
   static constexpr double kRangeFilterHeight = VXRoutesSearchFilterBar::kRangePanelHeight;
-  static constexpr double kNoRouteMapHeight = 80;
+  static constexpr double kNoRouteMapHeight = VXRoutesSearchNoResults::kBannerHeight;
   static constexpr double kLocationRowHeight = VXRoutesSearchPlaceTable::kLocationRowHeight;
   static constexpr double kFlipDuration = 0.7;
   static constexpr double kPanelDuration = VXRoutesSearchFilterBar::kPanelDuration;
   static constexpr double kDarkViewDuration = 0.5;
-  static constexpr double kNoRouteBannerDuration = 0.3;
+  static constexpr double kNoRouteBannerDuration = VXRoutesSearchNoResults::kBannerDuration;
   static constexpr double kDarkViewAlpha = 0.2;
 
   VXRoutesSearchViewController();
@@ -64,16 +64,12 @@ class VXRoutesSearchViewController : public VXViewController,
   std::shared_ptr<VXRoutesSearchFilterBar> filterBar;
   // The searches, their area and the routes found.
   std::shared_ptr<VXRoutesSearchRequest> request;
+  // The note over the list and the banner over the map when nothing was found.
+  std::shared_ptr<VXRoutesSearchNoResults> noResults;
   // The views of the screen's layout.
   std::shared_ptr<platform::ui::View> childViewContainerView;
   std::shared_ptr<platform::ui::View> darkView;
   std::shared_ptr<platform::ui::TableView> locationOptionsTableView;
-  std::shared_ptr<platform::ui::View> noRouteViewMap;
-  std::shared_ptr<platform::ui::ImageView> noRouteMapImageView;
-  std::shared_ptr<platform::ui::Label> noRouteMapTitleLabel;
-  std::shared_ptr<platform::ui::Label> noRouteMapDescriptionLabel;
-  // 0: the banner in place; minus its height: slid away.
-  double noRouteMapBottomConstraint = -kNoRouteMapHeight;
 
   std::shared_ptr<platform::ui::SearchBar> searchBar;
   std::shared_ptr<platform::ui::BarButtonItem> mapButtonItem;
@@ -81,8 +77,6 @@ class VXRoutesSearchViewController : public VXViewController,
   std::shared_ptr<VXRoutesListViewController> listViewController;
   std::shared_ptr<VXRoutesSearchMapViewController> mapViewController;
   std::shared_ptr<platform::ui::ViewController> currentChildViewController;
-  std::shared_ptr<VXRouteInformationView> searchFoundNoRoutesView;
-  std::shared_ptr<VXRouteInformationView> internetNotReachableView;
   std::vector<std::string> characterIndicatorsForRoutes;
   bool isSearchBarEnlarged = false;
   bool isShowingListSearch = false;
@@ -146,13 +140,11 @@ class VXRoutesSearchViewController : public VXViewController,
 
  private:
   void buildLayout();
-  void buildNoRouteBanner();
   void setupViewsForRoutesHandling();
   void connectRequest();
   void showChild(const std::shared_ptr<platform::ui::ViewController>& child);
   void styleUI();
   void localizeUI();
-  void layoutNoRouteBanner();
   void setLeftItemForMode(bool animated);
   std::shared_ptr<platform::ui::BarButtonItem> doneItem();
   void reloadLocationOptions();

@@ -150,9 +150,9 @@ TEST_F(RouteSearchScreenTest, EmptyPagesInListModeWidenTheBoxTwiceThenSayNothing
   EXPECT_NEAR(lonSpan(asked[2]) / lonSpan(asked[0]), 4.0, 1e-3);
   EXPECT_NEAR(latSpan(asked[2]) / latSpan(asked[0]), 4.0, 1e-3);
   EXPECT_EQ(search->request->factorForDistanceIncreases, 1);
-  EXPECT_FALSE(search->searchFoundNoRoutesView->isHidden());
-  EXPECT_TRUE(search->internetNotReachableView->isHidden());
-  EXPECT_TRUE(search->noRouteViewMap->isHidden());
+  EXPECT_FALSE(search->noResults->searchFoundNoRoutesView->isHidden());
+  EXPECT_TRUE(search->noResults->internetNotReachableView->isHidden());
+  EXPECT_TRUE(search->noResults->noRouteViewMap->isHidden());
 }
 
 TEST_F(RouteSearchScreenTest, AnEmptyPageOnTheMapShowsTheBannerAtOnce) {
@@ -163,16 +163,17 @@ TEST_F(RouteSearchScreenTest, AnEmptyPageOnTheMapShowsTheBannerAtOnce) {
   // The second answer may still be on its way on a busy machine: wait for the banner.
   ASSERT_TRUE(waitFor([&] {
     runFor(0.05);
-    return !search->noRouteViewMap->isHidden() &&
-           search->noRouteViewMap->frame().maxY() == search->view()->bounds().height();
+    return !search->noResults->noRouteViewMap->isHidden() &&
+           search->noResults->noRouteViewMap->frame().maxY() == search->view()->bounds().height();
   }));
   // The search at opening and the one for the map's first region; none wider.
   EXPECT_LE(searches().size(), 2u);
   EXPECT_EQ(search->request->factorForDistanceIncreases, 1);
-  EXPECT_FALSE(search->noRouteViewMap->isHidden());
-  EXPECT_DOUBLE_EQ(search->noRouteMapBottomConstraint, 0);
-  EXPECT_DOUBLE_EQ(search->noRouteViewMap->frame().maxY(), search->view()->bounds().height());
-  EXPECT_TRUE(search->searchFoundNoRoutesView->isHidden());
+  EXPECT_FALSE(search->noResults->noRouteViewMap->isHidden());
+  EXPECT_DOUBLE_EQ(search->noResults->noRouteMapBottomConstraint, 0);
+  EXPECT_DOUBLE_EQ(search->noResults->noRouteViewMap->frame().maxY(),
+                   search->view()->bounds().height());
+  EXPECT_TRUE(search->noResults->searchFoundNoRoutesView->isHidden());
 }
 
 TEST_F(RouteSearchScreenTest, PagesAreAppendedAndTheEleventhResultHasNoLetter) {
@@ -423,7 +424,7 @@ TEST_F(RouteSearchScreenTest, APlaceTheGeocoderCannotFindShowsNothingFoundAndKee
   search->searchBarSearchButtonClicked(*search->searchBar);
   ASSERT_TRUE(waitFor([&] {
     runFor(0.05);
-    return !search->searchFoundNoRoutesView->isHidden();
+    return !search->noResults->searchFoundNoRoutesView->isHidden();
   }));
   EXPECT_TRUE(search->request->foundedRoutes.empty());
   EXPECT_EQ(searches().size(), 1u);
