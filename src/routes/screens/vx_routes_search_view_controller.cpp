@@ -53,6 +53,7 @@ VXRoutesSearchViewController::VXRoutesSearchViewController()
       filterBar(std::make_shared<VXRoutesSearchFilterBar>(vxRoutesIsMetric())),
       request(std::make_shared<VXRoutesSearchRequest>()),
       noResults(std::make_shared<VXRoutesSearchNoResults>()),
+      modeSwitch(std::make_shared<VXRoutesSearchModeSwitch>()),
       characterIndicatorsForRoutes({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) {
   routeLocationSearchPlistPath = VXRouteLocationSearchHistory::defaultPath();
 }
@@ -125,12 +126,10 @@ void VXRoutesSearchViewController::viewDidLoad() {
   setupViewsForRoutesHandling();
   connectRequest();
 
-  isShowingListSearch = platform::UserDefaults::standardUserDefaults()->boolForKey(kListVisibleKey);
-  request->shouldResizeBoundingBox = isShowingListSearch;
+  modeSwitch->start(sharedAs<VXRoutesSearchViewController>(), childViewContainerView,
+                    listViewController, mapViewController);
+  request->shouldResizeBoundingBox = modeSwitch->isShowingListSearch;
   setLeftItemForMode(false);
-  showChild(isShowingListSearch
-                ? std::static_pointer_cast<platform::ui::ViewController>(listViewController)
-                : std::static_pointer_cast<platform::ui::ViewController>(mapViewController));
 
   locationOptionsTableView->setHidden(true);
   loadPlaces();
@@ -183,16 +182,6 @@ void VXRoutesSearchViewController::viewDidLayoutSubviews() {
   noResults->layoutBanner();
 }
 
-void VXRoutesSearchViewController::showChild(
-    const std::shared_ptr<platform::ui::ViewController>& child) {
-  addChildViewController(child);
-  auto childView = child->view();
-  childView->setFrame(childViewContainerView->bounds());
-  childViewContainerView->addSubview(childView);
-  child->didMoveToParentViewController(this);
-  currentChildViewController = child;
-}
-
 void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
   auto selection = weakly([](VXRoutesSearchViewController& self, const RoutePtr& route) {
     auto detail = std::make_shared<VXRoutesDetailViewController>();
@@ -222,7 +211,7 @@ void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
   listViewController->getCurrentRoutesList = routesList;
   listViewController->indicatorForRouteAtIndex = indicator;
   listViewController->scrolledDownActionHandler =
-      weakly([](VXRoutesSearchViewController& self) { self.loadNextPage(); });
+      weakly([](VXRoutesSearchViewController& self) { self.request->loadNextPage(); });
   mapViewController->routeSelectionHandler = selection;
   mapViewController->getCurrentRoutesList = routesList;
   mapViewController->indicatorForRouteAtIndex = indicator;
@@ -233,7 +222,7 @@ void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
   mapViewController->mapRegionChanged =
       weakly([](VXRoutesSearchViewController& self, const VXUMapRegion& region) {
         // Only a map on screen can have been moved (a hidden one reports its first layout).
-        if (self.isShowingListSearch)
+        if (self.modeSwitch->isShowingListSearch)
           return;
         self.request->shouldResizeBoundingBox = false;
         self.setSearchBoundingBoxToRegion(region);
@@ -254,7 +243,8 @@ std::shared_ptr<platform::ui::BarButtonItem> VXRoutesSearchViewController::doneI
 }
 
 void VXRoutesSearchViewController::setLeftItemForMode(bool) {
-  navigationItem()->setLeftBarButtonItem(isShowingListSearch ? mapButtonItem : listButtonItem);
+  navigationItem()->setLeftBarButtonItem(modeSwitch->isShowingListSearch ? mapButtonItem
+                                                                         : listButtonItem);
 }
 
 void VXRoutesSearchViewController::styleUI() {
@@ -367,10 +357,6 @@ void VXRoutesSearchViewController::startSearchWithCurrentFilter(const void* send
   request->start(filterBar->currentFilter);
 }
 
-void VXRoutesSearchViewController::loadNextPage() {
-  request->loadNextPage();
-}
-
 void VXRoutesSearchViewController::connectRequest() {
   request->started = weakly([](VXRoutesSearchViewController& self) { self.searchDidStart(); });
   request->pageArrived =
@@ -456,50 +442,19 @@ void VXRoutesSearchViewController::hideSearchBarKeyboard() {
 // Map and list ----------------------------------------------------------------------------
 
 void VXRoutesSearchViewController::switchBetweenMapAndList() {
-  if (isTransitioning)
+  if (modeSwitch->isTransitioning)
     return;
-  isTransitioning = true;
-  const bool toMap = isShowingListSearch;
-  std::shared_ptr<platform::ui::ViewController> target =
-      toMap ? std::static_pointer_cast<platform::ui::ViewController>(mapViewController)
-            : std::static_pointer_cast<platform::ui::ViewController>(listViewController);
-  auto old = currentChildViewController;
+  const bool toMap = modeSwitch->isShowingListSearch;
   navigationItem()->setLeftBarButtonItem(toMap ? listButtonItem : mapButtonItem);
   request->shouldResizeBoundingBox = !toMap;
   notifications::postNotificationName(kNotifyRoutesSearchSwitchToListOrBack,
                                       platform::Value(toMap));
-  addChildViewController(target);
-  if (old)
-    old->willMoveToParentViewController(nullptr);
-  auto targetView = target->view();
-  targetView->setFrame(childViewContainerView->bounds());
-  childViewContainerView->addSubview(targetView);
-  childViewContainerView->sendSubviewToBack(targetView.get());
-  // Our views have no flip: the old child fades out over the new one.
-  auto oldView = old ? old->view() : nullptr;
-  View::transitionWithView(
-      childViewContainerView, kFlipDuration, platform::ui::kAnimationOptionTransitionCrossDissolve,
-      [oldView] {
-        if (oldView)
-          oldView->setHidden(true);
-      },
-      weakly([target, old, oldView](VXRoutesSearchViewController& self, bool) {
-        target->didMoveToParentViewController(&self);
-        if (oldView) {
-          oldView->removeFromSuperview();
-          oldView->setHidden(false);
-        }
-        if (old)
-          old->removeFromParentViewController();
-        self.currentChildViewController = target;
-        self.isTransitioning = false;
-        if (self.request->foundedRoutes.empty()) {
-          self.showNoRoutesFoundAnimated(true);
-          self.searchClearData();
-        }
-      }));
-  isShowingListSearch = !isShowingListSearch;
-  platform::UserDefaults::standardUserDefaults()->setBool(isShowingListSearch, kListVisibleKey);
+  modeSwitch->flip(weakly([](VXRoutesSearchViewController& self) {
+    if (self.request->foundedRoutes.empty()) {
+      self.showNoRoutesFoundAnimated(true);
+      self.searchClearData();
+    }
+  }));
   if (!noResults->noRouteViewMap->isHidden()) {
     hideNoRoutesFoundAnimated(true);
     showNoRoutesFoundAnimated(false);
@@ -509,7 +464,7 @@ void VXRoutesSearchViewController::switchBetweenMapAndList() {
 // Empty results --------------------------------------------------------------------------
 
 void VXRoutesSearchViewController::showNoRoutesFoundAnimated(bool animated) {
-  noResults->show(isShowingListSearch, animated);
+  noResults->show(modeSwitch->isShowingListSearch, animated);
 }
 
 void VXRoutesSearchViewController::hideNoRoutesFoundAnimated(bool animated) {

@@ -18,6 +18,7 @@
 #include "src/routes/screens/vx_route_location_search_history.h"
 #include "src/routes/screens/vx_routes_list_view_controller.h"
 #include "src/routes/screens/vx_routes_search_filter_bar.h"
+#include "src/routes/screens/vx_routes_search_mode_switch.h"
 #include "src/routes/screens/vx_routes_search_no_results.h"
 #include "src/routes/screens/vx_routes_search_place_table.h"
 #include "src/routes/screens/vx_routes_search_request.h"
@@ -42,7 +43,7 @@ class VXRoutesSearchViewController : public VXViewController,
  public:
   using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
   using Place = VXRouteLocationSearchHistory::Place;
-  static constexpr const char* kListVisibleKey = "VXURoutesSearch_ListVisible";
+  static constexpr const char* kListVisibleKey = VXRoutesSearchModeSwitch::kListVisibleKey;
   static constexpr const char* kLocationCellIdentifier =
       VXRoutesSearchPlaceTable::kLocationCellIdentifier;
   static constexpr const char* kScreenName = "routes_search";
@@ -50,7 +51,7 @@ class VXRoutesSearchViewController : public VXViewController,
   static constexpr double kRangeFilterHeight = VXRoutesSearchFilterBar::kRangePanelHeight;
   static constexpr double kNoRouteMapHeight = VXRoutesSearchNoResults::kBannerHeight;
   static constexpr double kLocationRowHeight = VXRoutesSearchPlaceTable::kLocationRowHeight;
-  static constexpr double kFlipDuration = 0.7;
+  static constexpr double kFlipDuration = VXRoutesSearchModeSwitch::kFlipDuration;
   static constexpr double kPanelDuration = VXRoutesSearchFilterBar::kPanelDuration;
   static constexpr double kDarkViewDuration = 0.5;
   static constexpr double kNoRouteBannerDuration = VXRoutesSearchNoResults::kBannerDuration;
@@ -66,6 +67,8 @@ class VXRoutesSearchViewController : public VXViewController,
   std::shared_ptr<VXRoutesSearchRequest> request;
   // The note over the list and the banner over the map when nothing was found.
   std::shared_ptr<VXRoutesSearchNoResults> noResults;
+  // The results as a map or a list.
+  std::shared_ptr<VXRoutesSearchModeSwitch> modeSwitch;
   // The views of the screen's layout.
   std::shared_ptr<platform::ui::View> childViewContainerView;
   std::shared_ptr<platform::ui::View> darkView;
@@ -76,11 +79,8 @@ class VXRoutesSearchViewController : public VXViewController,
   std::shared_ptr<platform::ui::BarButtonItem> listButtonItem;
   std::shared_ptr<VXRoutesListViewController> listViewController;
   std::shared_ptr<VXRoutesSearchMapViewController> mapViewController;
-  std::shared_ptr<platform::ui::ViewController> currentChildViewController;
   std::vector<std::string> characterIndicatorsForRoutes;
   bool isSearchBarEnlarged = false;
-  bool isShowingListSearch = false;
-  bool isTransitioning = false;
   bool firstRegionChange = true;
   bool isFirstRegionChange() const { return firstRegionChange; }
 
@@ -115,7 +115,6 @@ class VXRoutesSearchViewController : public VXViewController,
   void setSearchBoundingBoxToRegion(const VXUMapRegion& region);
   static float boundingBoxDistanceForSportType(std::int64_t sportType, std::int32_t factor);
   void startSearchWithLocationObject(const Place& place);
-  void loadNextPage();
 
   // Editing mode.
   void enlargeSearchBar();
@@ -142,7 +141,6 @@ class VXRoutesSearchViewController : public VXViewController,
   void buildLayout();
   void setupViewsForRoutesHandling();
   void connectRequest();
-  void showChild(const std::shared_ptr<platform::ui::ViewController>& child);
   void styleUI();
   void localizeUI();
   void setLeftItemForMode(bool animated);

@@ -118,7 +118,7 @@ void VXRoutesSearchViewController::searchBarSearchButtonClicked(platform::ui::Se
     return;
   }
   request->lastUsedSearchLocation.reset();
-  if (isShowingListSearch)
+  if (modeSwitch->isShowingListSearch)
     setSearchBoundingBoxFromLastLocation();
   startSearchWithCurrentFilter(nullptr);
   shrinkSearchbar();

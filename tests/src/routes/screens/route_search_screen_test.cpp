@@ -207,15 +207,15 @@ TEST_F(RouteSearchScreenTest, TwoQuickFlipTapsFlipOnceAndTheChoiceIsRemembered) 
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifyRoutesSearchSwitchToListOrBack, nullptr,
       [&](const platform::Notification& n) { flips.push_back(notifications::userObject(n)); });
-  EXPECT_EQ(search->currentChildViewController, search->mapViewController);
+  EXPECT_EQ(search->modeSwitch->currentChildViewController, search->mapViewController);
   search->switchBetweenMapAndList();
   search->switchBetweenMapAndList();
   runFor(1.0);
   ASSERT_EQ(flips.size(), 1u);
   EXPECT_FALSE(flips[0].boolValue());
-  EXPECT_TRUE(search->isShowingListSearch);
-  EXPECT_FALSE(search->isTransitioning);
-  EXPECT_EQ(search->currentChildViewController, search->listViewController);
+  EXPECT_TRUE(search->modeSwitch->isShowingListSearch);
+  EXPECT_FALSE(search->modeSwitch->isTransitioning);
+  EXPECT_EQ(search->modeSwitch->currentChildViewController, search->listViewController);
   EXPECT_EQ(search->mapViewController->parentViewController(), nullptr);
   EXPECT_EQ(search->listViewController->view()->superview(), search->childViewContainerView.get());
   EXPECT_EQ(navigation->topViewController()->navigationItem()->leftBarButtonItem(),
@@ -229,9 +229,9 @@ TEST_F(RouteSearchScreenTest, TwoQuickFlipTapsFlipOnceAndTheChoiceIsRemembered) 
   search = std::make_shared<VXRoutesSearchViewController>();
   navigation = std::make_shared<platform::ui::NavigationController>(search);
   show(navigation);
-  EXPECT_TRUE(search->isShowingListSearch);
+  EXPECT_TRUE(search->modeSwitch->isShowingListSearch);
   EXPECT_TRUE(search->request->shouldResizeBoundingBox);
-  EXPECT_EQ(search->currentChildViewController, search->listViewController);
+  EXPECT_EQ(search->modeSwitch->currentChildViewController, search->listViewController);
 }
 
 TEST_F(RouteSearchScreenTest, DefaultFilterLabelsInBothUnitSystems) {
