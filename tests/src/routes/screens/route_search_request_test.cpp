@@ -12,14 +12,6 @@
 namespace kv::test {
 namespace {
 
-std::string requestTestPage(int total, int from, int to) {
-  std::string routes;
-  for (int i = from; i <= to; ++i)
-    routes += (routes.empty() ? "" : ",") +
-              routeJson("q" + std::to_string(i), "Route " + std::to_string(i));
-  return R"({"totalCount": )" + std::to_string(total) + R"(, "routes": [)" + routes + "]}";
-}
-
 // A request against the catalogue of the server double, its hooks written down in order.
 class RouteSearchRequestTest : public RoutesScreensTest {
  protected:
@@ -39,7 +31,7 @@ class RouteSearchRequestTest : public RoutesScreensTest {
       if (failing)
         return Reply::withStatus(500);
       const int page = std::stoi(r.json()["page"].stringValue());
-      return Reply::json(requestTestPage(total, (page - 1) * 10 + 1, std::min(total, page * 10)));
+      return Reply::json(routeSearchPage(total, (page - 1) * 10 + 1, std::min(total, page * 10)));
     });
   }
   void waitForHooks(size_t count) {

@@ -27,14 +27,6 @@ namespace {
 using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
 using Kind = VXRoutesSearchFilterSteps::Kind;
 
-std::string searchPage(int total, int from, int to) {
-  std::string routes;
-  for (int i = from; i <= to; ++i)
-    routes += (routes.empty() ? "" : ",") +
-              routeJson("s" + std::to_string(i), "Route " + std::to_string(i));
-  return R"({"totalCount": )" + std::to_string(total) + R"(, "routes": [)" + routes + "]}";
-}
-
 std::shared_ptr<VXNetworkGeolocationName> historyPlace(const std::string& name,
                                                        std::optional<double> lat = std::nullopt,
                                                        std::optional<double> lon = std::nullopt) {
@@ -74,7 +66,7 @@ class RouteSearchScreenTest : public RoutesScreensTest {
   void serveCatalogue(int total) {
     server.on("POST", routesApi("/routes/search"), [total](const RecordedRequest& r) {
       const int page = std::stoi(r.json()["page"].stringValue());
-      return Reply::json(searchPage(total, (page - 1) * 10 + 1, std::min(total, page * 10)));
+      return Reply::json(routeSearchPage(total, (page - 1) * 10 + 1, std::min(total, page * 10)));
     });
   }
   std::vector<RecordedRequest> searches() { return server.requestsTo(routesApi("/routes/search")); }
