@@ -12,8 +12,6 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/framework/common/vx_notification_helpers.h"
-#include "src/framework/reachability/vx_internet_reachability_module.h"
-#include "src/routes/screens/vx_route_information_view.h"
 #include "src/routes/screens/vx_routes_detail_view_controller.h"
 #include "src/routes/screens/vx_routes_list_with_routes_info_view_controller.h"
 #include "src/routes/screens/vx_routes_screen_helpers.h"
@@ -48,22 +46,15 @@ std::shared_ptr<platform::ui::BarButtonItem> searchScreenIconItem(
   return item;
 }
 
-bool searchScreenInternetReachable() {
-  auto reachability = VXInternetReachabilityModule::sharedModule();
-  return !reachability || reachability->isInternetReachable();
-}
-
 }  // namespace
 
 VXRoutesSearchViewController::VXRoutesSearchViewController()
     : VXViewController("VXRoutesSearchViewController"),
-      currentFilter(VXRoutesSearchParameter::loadFromUserDefaults()),
+      filterBar(std::make_shared<VXRoutesSearchFilterBar>(vxRoutesIsMetric())),
+      request(std::make_shared<VXRoutesSearchRequest>()),
+      noResults(std::make_shared<VXRoutesSearchNoResults>()),
+      modeSwitch(std::make_shared<VXRoutesSearchModeSwitch>()),
       characterIndicatorsForRoutes({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) {
-  filterSteps.emplace(vxRoutesIsMetric());
-  if (!filterSteps->acceptsStoredFilter(currentFilter)) {
-    currentFilter = VXRoutesSearchParameter();
-    currentFilter.saveToUserDefaults();
-  }
   routeLocationSearchPlistPath = VXRouteLocationSearchHistory::defaultPath();
 }
 
@@ -106,13 +97,12 @@ void VXRoutesSearchViewController::viewDidLoad() {
       16;
   barFrame.size.width = std::max(0.0, barFrame.size.width - 2 * itemRoom);
   searchBar = std::make_shared<platform::ui::SearchBar>(barFrame);
-  searchBar->setDelegate(
-      std::static_pointer_cast<platform::ui::SearchBarDelegate>(
-          sharedAs<VXRoutesSearchViewController>()));
+  searchBar->setDelegate(std::static_pointer_cast<platform::ui::SearchBarDelegate>(
+      sharedAs<VXRoutesSearchViewController>()));
   navigationItem()->titleView = searchBar;
 
-  foundedRoutes.clear();
-  updateFilterButtonLabels();
+  request->foundedRoutes.clear();
+  filterBar->updateButtonLabels();
   darkView->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
       weakly([](VXRoutesSearchViewController& self, platform::ui::GestureRecognizer&) {
         self.shrinkSearchbar();
@@ -126,18 +116,7 @@ void VXRoutesSearchViewController::viewDidLoad() {
   listView->setAutoresizingMask(kSearchFlexibleSize);
   listView->setFrame(childViewContainerView->bounds());
 
-  searchFoundNoRoutesView = VXRouteInformationView::routeInformationViewWithType(
-      VXRouteInformationViewTypeSearchNoResults);
-  internetNotReachableView =
-      VXRouteInformationView::routeInformationViewWithType(VXRouteInformationViewTypeNoInternet);
-  for (const auto& info : {searchFoundNoRoutesView, internetNotReachableView}) {
-    if (!info)
-      continue;
-    info->setAutoresizingMask(kSearchFlexibleSize);
-    info->setFrame(listView->bounds());
-    info->setHidden(true);
-    listView->addSubview(info);
-  }
+  noResults->addNotesTo(listView, kSearchFlexibleSize);
 
   mapViewController = std::make_shared<VXRoutesSearchMapViewController>();
   auto mapView = mapViewController->view();
@@ -145,17 +124,15 @@ void VXRoutesSearchViewController::viewDidLoad() {
   mapView->setFrame(childViewContainerView->bounds());
 
   setupViewsForRoutesHandling();
+  connectRequest();
 
-  isShowingListSearch = platform::UserDefaults::standardUserDefaults()->boolForKey(kListVisibleKey);
-  shouldResizeBoundingBox = isShowingListSearch;
+  modeSwitch->start(sharedAs<VXRoutesSearchViewController>(), childViewContainerView,
+                    listViewController, mapViewController);
+  request->shouldResizeBoundingBox = modeSwitch->isShowingListSearch;
   setLeftItemForMode(false);
-  showChild(isShowingListSearch ? std::static_pointer_cast<platform::ui::ViewController>(
-                                      listViewController)
-                                : std::static_pointer_cast<platform::ui::ViewController>(
-                                      mapViewController));
 
   locationOptionsTableView->setHidden(true);
-  loadRouteLocationSearchHistoryFromPlist();
+  loadPlaces();
   setSearchBoundingBoxFromLastLocation();
   styleUI();
   localizeUI();
@@ -175,98 +152,34 @@ void VXRoutesSearchViewController::buildLayout() {
   darkView->setAlpha(0);
   root->addSubview(darkView);
 
-  filterButtonsView = std::make_shared<View>(Rect(0, 0, bounds.width(), kFilterButtonsHeight));
-  filterButtonsView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  filterButtonsView->setBackgroundColor(Color::whiteColor());
-  const double w = bounds.width();
-  auto makeButton = [&](const Rect& frame, unsigned mask) {
-    auto button = std::make_shared<platform::ui::Button>(frame);
-    button->setAutoresizingMask(mask);
-    filterButtonsView->addSubview(button);
-    return button;
-  };
-  sportTypeFilterButton = makeButton(Rect(0, 0, w / 5, kFilterButtonsHeight),
-                                     platform::ui::kAutoresizingFlexibleWidth);
-  // It shows only the sport's picture.
-  sportTypeFilterButton->setAccessibilityLabel(VXAccessibilityText("Sport Type"));
-  distanceFilterButton = makeButton(Rect(w / 5, 0, 2 * w / 5, kFilterButtonsHeight),
-                                    platform::ui::kAutoresizingFlexibleWidth |
-                                        platform::ui::kAutoresizingFlexibleLeftMargin);
-  elevationFilterButton = makeButton(Rect(3 * w / 5, 0, 2 * w / 5, kFilterButtonsHeight),
-                                     platform::ui::kAutoresizingFlexibleWidth |
-                                         platform::ui::kAutoresizingFlexibleLeftMargin);
-  for (const auto& button : {sportTypeFilterButton, distanceFilterButton, elevationFilterButton}) {
-    std::weak_ptr<platform::ui::Button> weakButton = button;
-    button->addTarget(
-        weakly([weakButton](VXRoutesSearchViewController& self, platform::ui::Control&,
-                            const platform::ui::Event*) {
-          if (auto b = weakButton.lock())
-            self.onFilterButtonTapped(b);
-        }),
-        platform::ui::kControlEventTouchUpInside);
-  }
-  auto hairline = std::make_shared<View>(Rect(0, kFilterButtonsHeight - 0.5, w, 0.5));
-  hairline->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  hairline->setBackgroundColor(Color::lightGrayColor());
-  filterButtonsView->addSubview(hairline);
-  root->addSubview(filterButtonsView);
-
-  buildNoRouteBanner();
-  root->addSubview(noRouteViewMap);
-
+  // The range panel opens right above the place table.
   locationOptionsTableView = std::make_shared<platform::ui::TableView>(bounds);
-  locationOptionsTableView->setAutoresizingMask(kSearchFlexibleSize);
   auto self = sharedAs<VXRoutesSearchViewController>();
-  locationOptionsTableView->setDataSource(
-      std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
-  locationOptionsTableView->setDelegate(
-      std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+  filterBar->build(self, locationOptionsTableView);
+  filterBar->buttonTapped =
+      weakly([](VXRoutesSearchViewController& s, const std::shared_ptr<platform::ui::Button>& b) {
+        s.onFilterButtonTapped(b);
+      });
+  filterBar->panelWillOpen =
+      weakly([](VXRoutesSearchViewController& s) { s.hideSearchBarKeyboard(); });
+  filterBar->searchRequested = weakly([](VXRoutesSearchViewController& s, const void* sender) {
+    s.startSearchWithCurrentFilter(sender);
+  });
+  filterBar->editingFinished = weakly([](VXRoutesSearchViewController& s) { s.shrinkSearchbar(); });
+  root->addSubview(filterBar->filterButtonsView);
+
+  noResults->buildBanner(root);
+  root->addSubview(noResults->noRouteViewMap);
+
+  locationOptionsTableView->setAutoresizingMask(kSearchFlexibleSize);
   root->addSubview(locationOptionsTableView);
-
-  buildRangeFilterView();
-}
-
-void VXRoutesSearchViewController::buildNoRouteBanner() {
-  const double w = view()->bounds().width();
-  noRouteViewMap = std::make_shared<View>(Rect(0, 0, w, kNoRouteMapHeight));
-  noRouteViewMap->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  noRouteViewMap->setBackgroundColor(Color::whiteColor());
-  noRouteViewMap->setHidden(true);
-  noRouteMapImageView = std::make_shared<platform::ui::ImageView>(Rect(16, 24, 32, 32));
-  noRouteMapTitleLabel = std::make_shared<platform::ui::Label>(Rect(64, 16, w - 80, 24));
-  noRouteMapDescriptionLabel = std::make_shared<platform::ui::Label>(Rect(64, 42, w - 80, 22));
-  for (const auto& label : {noRouteMapTitleLabel, noRouteMapDescriptionLabel})
-    label->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
-  noRouteViewMap->addSubview(noRouteMapImageView);
-  noRouteViewMap->addSubview(noRouteMapTitleLabel);
-  noRouteViewMap->addSubview(noRouteMapDescriptionLabel);
-  noRouteMapBottomConstraint = -kNoRouteMapHeight;
-  layoutNoRouteBanner();
-}
-
-void VXRoutesSearchViewController::layoutNoRouteBanner() {
-  if (!noRouteViewMap || !isViewLoaded())
-    return;
-  const Rect bounds = view()->bounds();
-  noRouteViewMap->setFrame(Rect(0, bounds.height() - kNoRouteMapHeight - noRouteMapBottomConstraint,
-                                bounds.width(), kNoRouteMapHeight));
 }
 
 void VXRoutesSearchViewController::viewDidLayoutSubviews() {
-  if (listViewController && listViewController->tableView && filterButtonsView)
+  if (listViewController && listViewController->tableView)
     listViewController->tableView->setContentInset(
-        EdgeInsets{filterButtonsView->frame().height() + 12, 0, 0, 0});
-  layoutNoRouteBanner();
-}
-
-void VXRoutesSearchViewController::showChild(
-    const std::shared_ptr<platform::ui::ViewController>& child) {
-  addChildViewController(child);
-  auto childView = child->view();
-  childView->setFrame(childViewContainerView->bounds());
-  childViewContainerView->addSubview(childView);
-  child->didMoveToParentViewController(this);
-  currentChildViewController = child;
+        EdgeInsets{filterBar->filterButtonsView->frame().height() + 12, 0, 0, 0});
+  noResults->layoutBanner();
 }
 
 void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
@@ -282,10 +195,10 @@ void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
     auto self = weak.lock();
     if (!self)
       return std::vector<RoutePtr>{};
-    if (count <= 0 || static_cast<size_t>(count) >= self->foundedRoutes.size())
-      return self->foundedRoutes;
-    return std::vector<RoutePtr>(self->foundedRoutes.begin(),
-                                 self->foundedRoutes.begin() + count);
+    if (count <= 0 || static_cast<size_t>(count) >= self->request->foundedRoutes.size())
+      return self->request->foundedRoutes;
+    return std::vector<RoutePtr>(self->request->foundedRoutes.begin(),
+                                 self->request->foundedRoutes.begin() + count);
   };
   auto indicator = [weak](std::int64_t index) {
     auto self = weak.lock();
@@ -298,20 +211,20 @@ void VXRoutesSearchViewController::setupViewsForRoutesHandling() {
   listViewController->getCurrentRoutesList = routesList;
   listViewController->indicatorForRouteAtIndex = indicator;
   listViewController->scrolledDownActionHandler =
-      weakly([](VXRoutesSearchViewController& self) { self.loadNextPage(); });
+      weakly([](VXRoutesSearchViewController& self) { self.request->loadNextPage(); });
   mapViewController->routeSelectionHandler = selection;
   mapViewController->getCurrentRoutesList = routesList;
   mapViewController->indicatorForRouteAtIndex = indicator;
   mapViewController->getLastUsedSearchRegion = [weak] {
     auto self = weak.lock();
-    return self ? self->lastUsedSearchRegion : VXUMapRegion{};
+    return self ? self->request->lastUsedSearchRegion : VXUMapRegion{};
   };
   mapViewController->mapRegionChanged =
       weakly([](VXRoutesSearchViewController& self, const VXUMapRegion& region) {
         // Only a map on screen can have been moved (a hidden one reports its first layout).
-        if (self.isShowingListSearch)
+        if (self.modeSwitch->isShowingListSearch)
           return;
-        self.shouldResizeBoundingBox = false;
+        self.request->shouldResizeBoundingBox = false;
         self.setSearchBoundingBoxToRegion(region);
         self.startSearchWithCurrentFilter(nullptr);
         if (self.firstRegionChange)
@@ -330,7 +243,8 @@ std::shared_ptr<platform::ui::BarButtonItem> VXRoutesSearchViewController::doneI
 }
 
 void VXRoutesSearchViewController::setLeftItemForMode(bool) {
-  navigationItem()->setLeftBarButtonItem(isShowingListSearch ? mapButtonItem : listButtonItem);
+  navigationItem()->setLeftBarButtonItem(modeSwitch->isShowingListSearch ? mapButtonItem
+                                                                         : listButtonItem);
 }
 
 void VXRoutesSearchViewController::styleUI() {
@@ -338,26 +252,12 @@ void VXRoutesSearchViewController::styleUI() {
   view()->setBackgroundColor(vxRoutesColorOr(sheet->bgColorMain(), Color::whiteColor()));
   searchBar->setTintColor(sheet->fontColorBlue());
   searchBar->setBarTintColor(platform::ui::NavigationBar::appearance().barTintColor);
-  if (searchFoundNoRoutesView)
-    if (auto image = searchFoundNoRoutesView->routeInfoImageView.lock())
-      image->setImage(platform::graphics::Image::imageNamed("img_error_search"));
-  if (internetNotReachableView)
-    if (auto image = internetNotReachableView->routeInfoImageView.lock())
-      image->setImage(platform::graphics::Image::imageNamed("img_error_internet_connection"));
-  if (auto font = sheet->fontH2())
-    noRouteMapTitleLabel->setFont(font->font());
-  noRouteMapTitleLabel->setTextColor(vxRoutesColorOr(sheet->fontColorBlue()));
-  if (auto font = sheet->fontSubline())
-    noRouteMapDescriptionLabel->setFont(font->font());
-  noRouteMapImageView->setImage(
-      vxRoutesImage("ic_search", vxRoutesColorOr(sheet->tintColor(), Color::blueColor())));
-  styleFilterButtons();
+  noResults->style();
+  filterBar->style();
 }
 
 void VXRoutesSearchViewController::localizeUI() {
-  noRouteMapTitleLabel->setText(vxRoutesLocalized("No routes found"));
-  noRouteMapDescriptionLabel->setText(
-      vxRoutesLocalized("Try another area or different parameters."));
+  noResults->localize();
   searchBar->setPlaceholder(vxRoutesLocalized("Current location"));
 }
 
@@ -367,7 +267,7 @@ void VXRoutesSearchViewController::viewWillAppear(bool animated) {
   VXViewController::viewWillAppear(animated);
   if (auto gps = VXGPSModule::sharedModule())
     gps->enableGPS();
-  if (foundedRoutes.empty())
+  if (request->foundedRoutes.empty())
     startSearchWithCurrentFilter(nullptr);
 }
 
@@ -397,6 +297,30 @@ void VXRoutesSearchViewController::onDoneButtonTapped() {
     dismissViewControllerAnimated(true);
 }
 
+// Filters ---------------------------------------------------------------------------------
+
+void VXRoutesSearchViewController::onFilterButtonTapped(
+    const std::shared_ptr<platform::ui::Button>& button) {
+  auto done = weakly([button](VXRoutesSearchViewController& self) {
+    if (button == self.filterBar->currentlyPressedFilterButton) {
+      self.shrinkSearchbar();
+      return;
+    }
+    self.enlargeSearchBar();
+    self.filterBar->pressButton(button);
+  });
+  if (mapViewController)
+    mapViewController->showRouteSmallInfoView(false, done);
+  else
+    done();
+}
+
+void VXRoutesSearchViewController::onFilterSearchButtonTapped() {
+  filterBar->currentFilter.saveToUserDefaults();
+  if (searchBar)
+    searchBarSearchButtonClicked(*searchBar);
+}
+
 // The search box ---------------------------------------------------------------------------
 
 float VXRoutesSearchViewController::boundingBoxDistanceForSportType(std::int64_t sportType,
@@ -404,112 +328,56 @@ float VXRoutesSearchViewController::boundingBoxDistanceForSportType(std::int64_t
   return VXRoutesSearchBox::boundingBoxDistanceForSportType(sportType, factor);
 }
 
-std::int64_t VXRoutesSearchViewController::filterSportType() const {
-  return VXRoutesSearchBox::sportTypeOfFilter(currentFilter);
-}
-
 void VXRoutesSearchViewController::setSearchBoundingBoxFromLastLocation() {
-  if (!lastUsedSearchLocation) {
-    auto gps = VXGPSModule::sharedModule();
-    if (!gps || !gps->mostRecentLocation())
-      return;
-    lastUsedSearchLocation = gps->mostRecentLocation();
-    factorForDistanceIncreases = 1;
-  }
-  const float width = boundingBoxDistanceForSportType(filterSportType(), factorForDistanceIncreases);
-  setSearchBoundingBoxToRegion(VXRoutesSearchBox::regionAroundLocation(
-      lastUsedSearchLocation->coordinate, width, childViewContainerView->frame().size));
+  request->setBoxFromLastLocation(filterBar->currentFilter, filterBar->sportType(),
+                                  childViewContainerView->frame().size);
 }
 
 void VXRoutesSearchViewController::setSearchBoundingBoxFromLocation(
     const platform::Location& location) {
-  lastUsedSearchLocation = location;
+  request->lastUsedSearchLocation = location;
   setSearchBoundingBoxFromLastLocation();
 }
 
 void VXRoutesSearchViewController::setSearchBoundingBoxToRegion(const VXUMapRegion& region) {
-  lastUsedSearchRegion = region;
-  VXRoutesSearchBox::applyRegionToFilter(region, currentFilter);
+  request->setBoxToRegion(region, filterBar->currentFilter);
 }
 
 // Searching -----------------------------------------------------------------------------
 
 void VXRoutesSearchViewController::startSearchWithCurrentFilter(const void* sender) {
-  currentFilter.saveToUserDefaults();
+  filterBar->currentFilter.saveToUserDefaults();
   hideNoRoutesFoundAnimated(true);
-  if (sender && sender == rangeFilterSearchButton.get()) {
-    hideAllFilters();
+  if (sender && sender == filterBar->rangeFilterSearchButton.get()) {
+    filterBar->hideAll();
     shrinkSearchbar();
   }
-  foundedRoutes.clear();
+  request->foundedRoutes.clear();
   listViewController->searchClearData();
-  auto module = VXRouteModule::sharedModule();
-  if (!module)
-    return;
-  const std::uint64_t number = ++searchNumber_;
-  module->searchRoutes(
-      currentFilter,
-      weakly([number](VXRoutesSearchViewController& self, std::int32_t,
-                      const VXRouteModule::SearchResults& all,
-                      const std::vector<RoutePtr>& fresh) {
-        if (number != self.searchNumber_)
-          return;
-        self.foundedRoutes.insert(self.foundedRoutes.end(), fresh.begin(), fresh.end());
-        self.searchDidUpdateData();
-        if (all.empty() && self.factorForDistanceIncreases <= 3 && self.shouldResizeBoundingBox) {
-          self.factorForDistanceIncreases *= 2;
-          self.setSearchBoundingBoxFromLastLocation();
-          // After this answer has been handled.
-          std::weak_ptr<VXRoutesSearchViewController> weak =
-              self.sharedAs<VXRoutesSearchViewController>();
-          platform::RunLoop::main().post([weak] {
-            if (auto again = weak.lock())
-              again->startSearchWithCurrentFilter(nullptr);
-          });
-          return;
-        }
-        self.factorForDistanceIncreases = 1;
-        if (!all.empty()) {
-          self.hideNoRoutesFoundAnimated(true);
-        } else {
-          self.showNoRoutesFoundAnimated(true);
-          self.searchClearData();
-        }
-      }),
-      weakly([number](VXRoutesSearchViewController& self, const platform::Error&) {
-        if (number != self.searchNumber_)
-          return;
-        if (self.foundedRoutes.empty()) {
-          self.showNoRoutesFoundAnimated(true);
-          self.searchClearData();
-        }
-        self.searchDidFail();
-      }));
-  searchDidStart();
+  request->start(filterBar->currentFilter);
 }
 
-void VXRoutesSearchViewController::loadNextPage() {
-  auto module = VXRouteModule::sharedModule();
-  if (foundedRoutes.empty() || !module)
-    return;
-  if (!module->hasMoreSearchResults()) {
-    searchDidFail();
-    return;
-  }
-  const std::uint64_t number = searchNumber_;
-  module->loadMoreSearchResults(
-      weakly([number](VXRoutesSearchViewController& self, std::int32_t,
-                      const VXRouteModule::SearchResults&, const std::vector<RoutePtr>& fresh) {
-        if (number != self.searchNumber_)
-          return;
-        self.foundedRoutes.insert(self.foundedRoutes.end(), fresh.begin(), fresh.end());
-        self.searchDidUpdateData();
-      }),
-      weakly([number](VXRoutesSearchViewController& self, const platform::Error&) {
-        if (number == self.searchNumber_)
-          self.searchDidFail();
-      }));
-  searchDidStart();
+void VXRoutesSearchViewController::connectRequest() {
+  request->started = weakly([](VXRoutesSearchViewController& self) { self.searchDidStart(); });
+  request->pageArrived =
+      weakly([](VXRoutesSearchViewController& self) { self.searchDidUpdateData(); });
+  request->failed = weakly([](VXRoutesSearchViewController& self) { self.searchDidFail(); });
+  request->found =
+      weakly([](VXRoutesSearchViewController& self) { self.hideNoRoutesFoundAnimated(true); });
+  request->nothingFound = weakly([](VXRoutesSearchViewController& self) {
+    self.showNoRoutesFoundAnimated(true);
+    self.searchClearData();
+  });
+  request->widened = weakly([](VXRoutesSearchViewController& self) {
+    self.setSearchBoundingBoxFromLastLocation();
+    // After this answer has been handled.
+    std::weak_ptr<VXRoutesSearchViewController> weak =
+        self.sharedAs<VXRoutesSearchViewController>();
+    platform::RunLoop::main().post([weak] {
+      if (auto again = weak.lock())
+        again->startSearchWithCurrentFilter(nullptr);
+    });
+  });
 }
 
 void VXRoutesSearchViewController::searchDidStart() {
@@ -523,7 +391,7 @@ void VXRoutesSearchViewController::searchDidUpdateData() {
 }
 
 void VXRoutesSearchViewController::searchDidFail() {
-  if (foundedRoutes.empty()) {
+  if (request->foundedRoutes.empty()) {
     showNoRoutesFoundAnimated(true);
     searchClearData();
   }
@@ -532,7 +400,7 @@ void VXRoutesSearchViewController::searchDidFail() {
 }
 
 void VXRoutesSearchViewController::searchClearData() {
-  foundedRoutes.clear();
+  request->foundedRoutes.clear();
   listViewController->searchClearData();
   mapViewController->searchClearData();
 }
@@ -558,10 +426,9 @@ void VXRoutesSearchViewController::shrinkSearchbar() {
   View::animateWithDuration(kDarkViewDuration, [dark] { dark->setAlpha(0); });
   isSearchBarEnlarged = false;
   hideSearchBarKeyboard();
-  hideAllFilters();
+  filterBar->hideAll();
   // Edits that were not searched with are dropped.
-  currentFilter = VXRoutesSearchParameter::loadFromUserDefaults();
-  updateFilterButtonLabels();
+  filterBar->dropUnsearchedEdits();
   navigationItem()->setRightBarButtonItem(doneItem());
   setLeftItemForMode(true);
   hideLocationOptions();
@@ -575,51 +442,20 @@ void VXRoutesSearchViewController::hideSearchBarKeyboard() {
 // Map and list ----------------------------------------------------------------------------
 
 void VXRoutesSearchViewController::switchBetweenMapAndList() {
-  if (isTransitioning)
+  if (modeSwitch->isTransitioning)
     return;
-  isTransitioning = true;
-  const bool toMap = isShowingListSearch;
-  std::shared_ptr<platform::ui::ViewController> target =
-      toMap ? std::static_pointer_cast<platform::ui::ViewController>(mapViewController)
-            : std::static_pointer_cast<platform::ui::ViewController>(listViewController);
-  auto old = currentChildViewController;
+  const bool toMap = modeSwitch->isShowingListSearch;
   navigationItem()->setLeftBarButtonItem(toMap ? listButtonItem : mapButtonItem);
-  shouldResizeBoundingBox = !toMap;
+  request->shouldResizeBoundingBox = !toMap;
   notifications::postNotificationName(kNotifyRoutesSearchSwitchToListOrBack,
                                       platform::Value(toMap));
-  addChildViewController(target);
-  if (old)
-    old->willMoveToParentViewController(nullptr);
-  auto targetView = target->view();
-  targetView->setFrame(childViewContainerView->bounds());
-  childViewContainerView->addSubview(targetView);
-  childViewContainerView->sendSubviewToBack(targetView.get());
-  // Our views have no flip: the old child fades out over the new one.
-  auto oldView = old ? old->view() : nullptr;
-  View::transitionWithView(
-      childViewContainerView, kFlipDuration, platform::ui::kAnimationOptionTransitionCrossDissolve,
-      [oldView] {
-        if (oldView)
-          oldView->setHidden(true);
-      },
-      weakly([target, old, oldView](VXRoutesSearchViewController& self, bool) {
-        target->didMoveToParentViewController(&self);
-        if (oldView) {
-          oldView->removeFromSuperview();
-          oldView->setHidden(false);
-        }
-        if (old)
-          old->removeFromParentViewController();
-        self.currentChildViewController = target;
-        self.isTransitioning = false;
-        if (self.foundedRoutes.empty()) {
-          self.showNoRoutesFoundAnimated(true);
-          self.searchClearData();
-        }
-      }));
-  isShowingListSearch = !isShowingListSearch;
-  platform::UserDefaults::standardUserDefaults()->setBool(isShowingListSearch, kListVisibleKey);
-  if (!noRouteViewMap->isHidden()) {
+  modeSwitch->flip(weakly([](VXRoutesSearchViewController& self) {
+    if (self.request->foundedRoutes.empty()) {
+      self.showNoRoutesFoundAnimated(true);
+      self.searchClearData();
+    }
+  }));
+  if (!noResults->noRouteViewMap->isHidden()) {
     hideNoRoutesFoundAnimated(true);
     showNoRoutesFoundAnimated(false);
   }
@@ -628,47 +464,9 @@ void VXRoutesSearchViewController::switchBetweenMapAndList() {
 // Empty results --------------------------------------------------------------------------
 
 void VXRoutesSearchViewController::showNoRoutesFoundAnimated(bool animated) {
-  if (isShowingListSearch) {
-    const bool reachable = searchScreenInternetReachable();
-    if (searchFoundNoRoutesView)
-      searchFoundNoRoutesView->setHidden(!reachable);
-    if (internetNotReachableView)
-      internetNotReachableView->setHidden(reachable);
-    return;
-  }
-  // A banner that is sliding away comes back.
-  if (!noRouteViewMap->isHidden() && noRouteMapBottomConstraint == 0)
-    return;
-  noRouteViewMap->setHidden(false);
-  noRouteMapBottomConstraint = 0;
-  if (!animated) {
-    layoutNoRouteBanner();
-    return;
-  }
-  View::animateWithDuration(kNoRouteBannerDuration, weakly([](VXRoutesSearchViewController& self) {
-                              self.layoutNoRouteBanner();
-                            }));
+  noResults->show(modeSwitch->isShowingListSearch, animated);
 }
 
 void VXRoutesSearchViewController::hideNoRoutesFoundAnimated(bool animated) {
-  if (searchFoundNoRoutesView)
-    searchFoundNoRoutesView->setHidden(true);
-  if (internetNotReachableView)
-    internetNotReachableView->setHidden(true);
-  if (noRouteViewMap->isHidden())
-    return;
-  noRouteMapBottomConstraint = -kNoRouteMapHeight;
-  if (!animated) {
-    layoutNoRouteBanner();
-    noRouteViewMap->setHidden(true);
-    return;
-  }
-  View::animateWithDuration(
-      kNoRouteBannerDuration, 0, platform::ui::kAnimationOptionBeginFromCurrentState,
-      weakly([](VXRoutesSearchViewController& self) { self.layoutNoRouteBanner(); }),
-      weakly([](VXRoutesSearchViewController& self, bool) {
-        // A banner shown again meanwhile stays.
-        if (self.noRouteMapBottomConstraint < 0)
-          self.noRouteViewMap->setHidden(true);
-      }));
+  noResults->hide(animated);
 }

@@ -17,13 +17,13 @@
 #include "src/maps/vx_u_map_types.h"
 #include "src/routes/screens/vx_route_location_search_history.h"
 #include "src/routes/screens/vx_routes_list_view_controller.h"
-#include "src/routes/screens/vx_routes_search_filter_steps.h"
-#include "src/routes/screens/vx_sport_type_chooser.h"
-#include "src/routes/vx_routes_search_parameter.h"
+#include "src/routes/screens/vx_routes_search_filter_bar.h"
+#include "src/routes/screens/vx_routes_search_mode_switch.h"
+#include "src/routes/screens/vx_routes_search_no_results.h"
+#include "src/routes/screens/vx_routes_search_place_table.h"
+#include "src/routes/screens/vx_routes_search_request.h"
 #include "src/uikit/controllers/vx_view_controller.h"
 
-class VXRangeSlider;
-class VXRouteInformationView;
 class VXRoutesSearchMapViewController;
 namespace platform {
 class Geocoder;
@@ -39,80 +39,53 @@ class BarButtonItem;
 // before it shows that nothing was found.
 class VXRoutesSearchViewController : public VXViewController,
                                      public platform::ui::SearchBarDelegate,
-                                     public platform::ui::TableViewDataSource,
-                                     public platform::ui::TableViewDelegate,
-                                     public SportTypeChooserDelegate,
                                      public VXRoutesSearchDelegate {
  public:
   using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
   using Place = VXRouteLocationSearchHistory::Place;
-  static constexpr const char* kListVisibleKey = "VXURoutesSearch_ListVisible";
-  static constexpr const char* kLocationCellIdentifier = "VXRoutesSearchViewControllerLocationCell";
+  static constexpr const char* kListVisibleKey = VXRoutesSearchModeSwitch::kListVisibleKey;
+  static constexpr const char* kLocationCellIdentifier =
+      VXRoutesSearchPlaceTable::kLocationCellIdentifier;
   static constexpr const char* kScreenName = "routes_search";
-  static constexpr double kFilterButtonsHeight = 50;
-  static constexpr double kRangeFilterHeight = 150;
-  static constexpr double kNoRouteMapHeight = 80;
-  static constexpr double kLocationRowHeight = 44;
-  static constexpr double kFlipDuration = 0.7;
-  static constexpr double kPanelDuration = 0.5;
+  static constexpr double kFilterButtonsHeight = VXRoutesSearchFilterBar::kButtonsHeight;
+  static constexpr double kRangeFilterHeight = VXRoutesSearchFilterBar::kRangePanelHeight;
+  static constexpr double kNoRouteMapHeight = VXRoutesSearchNoResults::kBannerHeight;
+  static constexpr double kLocationRowHeight = VXRoutesSearchPlaceTable::kLocationRowHeight;
+  static constexpr double kFlipDuration = VXRoutesSearchModeSwitch::kFlipDuration;
+  static constexpr double kPanelDuration = VXRoutesSearchFilterBar::kPanelDuration;
   static constexpr double kDarkViewDuration = 0.5;
-  static constexpr double kNoRouteBannerDuration = 0.3;
+  static constexpr double kNoRouteBannerDuration = VXRoutesSearchNoResults::kBannerDuration;
   static constexpr double kDarkViewAlpha = 0.2;
 
   VXRoutesSearchViewController();
   ~VXRoutesSearchViewController() override;
   std::string className() const override { return "VXRoutesSearchViewController"; }
 
+  // The sport-type, distance and elevation filters and the filter they make.
+  std::shared_ptr<VXRoutesSearchFilterBar> filterBar;
+  // The searches, their area and the routes found.
+  std::shared_ptr<VXRoutesSearchRequest> request;
+  // The note over the list and the banner over the map when nothing was found.
+  std::shared_ptr<VXRoutesSearchNoResults> noResults;
+  // The results as a map or a list.
+  std::shared_ptr<VXRoutesSearchModeSwitch> modeSwitch;
   // The views of the screen's layout.
-  std::shared_ptr<platform::ui::View> filterButtonsView;
-  std::shared_ptr<platform::ui::Button> sportTypeFilterButton;
-  std::shared_ptr<platform::ui::Button> distanceFilterButton;
-  std::shared_ptr<platform::ui::Button> elevationFilterButton;
   std::shared_ptr<platform::ui::View> childViewContainerView;
   std::shared_ptr<platform::ui::View> darkView;
   std::shared_ptr<platform::ui::TableView> locationOptionsTableView;
-  std::shared_ptr<platform::ui::View> rangeFilterView;
-  std::shared_ptr<platform::ui::ImageView> rangeFilterTypeImageView;
-  std::shared_ptr<platform::ui::Label> rangeFilterTypeLabel;
-  std::shared_ptr<platform::ui::Label> rangeFilterValuesLabel;
-  std::shared_ptr<platform::ui::View> rangeSliderViewContainer;
-  std::shared_ptr<platform::ui::Button> rangeFilterSearchButton;
-  std::shared_ptr<platform::ui::View> noRouteViewMap;
-  std::shared_ptr<platform::ui::ImageView> noRouteMapImageView;
-  std::shared_ptr<platform::ui::Label> noRouteMapTitleLabel;
-  std::shared_ptr<platform::ui::Label> noRouteMapDescriptionLabel;
-  // 0: the banner in place; minus its height: slid away.
-  double noRouteMapBottomConstraint = -kNoRouteMapHeight;
 
   std::shared_ptr<platform::ui::SearchBar> searchBar;
   std::shared_ptr<platform::ui::BarButtonItem> mapButtonItem;
   std::shared_ptr<platform::ui::BarButtonItem> listButtonItem;
-  std::shared_ptr<platform::ui::Button> currentlyPressedFilterButton;
-  std::shared_ptr<VXRangeSlider> rangeSlider;
-  std::shared_ptr<VXSportTypeChooser> sportTypeChooser;
-  VXRoutesSearchParameter currentFilter;
   std::shared_ptr<VXRoutesListViewController> listViewController;
   std::shared_ptr<VXRoutesSearchMapViewController> mapViewController;
-  std::shared_ptr<platform::ui::ViewController> currentChildViewController;
-  std::shared_ptr<VXRouteInformationView> searchFoundNoRoutesView;
-  std::shared_ptr<VXRouteInformationView> internetNotReachableView;
-  std::vector<RoutePtr> foundedRoutes;
   std::vector<std::string> characterIndicatorsForRoutes;
-  std::optional<VXRoutesSearchFilterSteps> filterSteps;
-  std::optional<platform::Location> lastUsedSearchLocation;
-  VXUMapRegion lastUsedSearchRegion{};
-  std::int32_t factorForDistanceIncreases = 1;
-  bool shouldResizeBoundingBox = false;
   bool isSearchBarEnlarged = false;
-  bool isShowingListSearch = false;
-  bool isTransitioning = false;
   bool firstRegionChange = true;
   bool isFirstRegionChange() const { return firstRegionChange; }
 
   // Places.
-  std::shared_ptr<VXRouteLocationSearchHistory> routeLocationSearchHistory;
-  std::shared_ptr<VXRouteLocationOptions> locationOptions;
-  std::shared_ptr<VXRouteLocationSuggestions> locationSuggestions;
+  std::shared_ptr<VXRoutesSearchPlaceTable> placeTable;
   std::shared_ptr<platform::Geocoder> geocoder;
   // The history file (tests point it elsewhere before the view loads).
   std::string routeLocationSearchPlistPath;
@@ -134,7 +107,6 @@ class VXRoutesSearchViewController : public VXViewController,
   bool accessibilityPerformEscape() override;
   void onCancelButtonTapped() { shrinkSearchbar(); }
   void switchBetweenMapAndList();
-  void rangeSliderChanged();
 
   // Searching.
   void startSearchWithCurrentFilter(const void* sender);
@@ -143,7 +115,6 @@ class VXRoutesSearchViewController : public VXViewController,
   void setSearchBoundingBoxToRegion(const VXUMapRegion& region);
   static float boundingBoxDistanceForSportType(std::int64_t sportType, std::int32_t factor);
   void startSearchWithLocationObject(const Place& place);
-  void loadNextPage();
 
   // Editing mode.
   void enlargeSearchBar();
@@ -160,58 +131,23 @@ class VXRoutesSearchViewController : public VXViewController,
   void searchDidFail() override;
   void searchClearData() override;
 
-  // Filters.
-  void changeCurrentlyPressedFilterButtonTo(const std::shared_ptr<platform::ui::Button>& button);
-  void showSportTypeFilter();
-  void hideSportTypeFilterOnCompletion(std::function<void()> completion);
-  void showDistanceOrElevationFilter();
-  void hideDistanceOrElevationFilterOnCompletion(std::function<void()> completion);
-  void hideAllFilters();
-  void updateFilterButtonLabels();
-  void updateRangeFilterViewValues();
-  void sportTypeChooserSelectedSportTypeChangedTo(VXSportTypeChooser& chooser,
-                                                  std::int64_t sportType) override;
-
   // SearchBarDelegate.
   bool searchBarShouldBeginEditing(platform::ui::SearchBar& bar) override;
   void searchBarTextDidBeginEditing(platform::ui::SearchBar& bar) override;
   void searchBarTextDidChange(platform::ui::SearchBar& bar, const std::string& text) override;
   void searchBarSearchButtonClicked(platform::ui::SearchBar& bar) override;
 
-  // The place table.
-  int numberOfSectionsInTableView(platform::ui::TableView&) override { return 1; }
-  int tableViewNumberOfRowsInSection(platform::ui::TableView&, int section) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override {
-    return kLocationRowHeight;
-  }
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table,
-      const platform::ui::IndexPath& indexPath) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                        const platform::ui::IndexPath& indexPath) override;
-  void sendAutoCompletionRequestWithText(const std::string& text);
-  void filterCurrentlyShownLocationOptionsWithText(const std::string& text);
-  void loadRouteLocationSearchHistoryFromPlist();
-  void storeRouteLocationSearchInfoToPlist(const Place& place);
-
  private:
   void buildLayout();
-  void buildRangeFilterView();
-  void buildNoRouteBanner();
   void setupViewsForRoutesHandling();
-  void showChild(const std::shared_ptr<platform::ui::ViewController>& child);
+  void connectRequest();
   void styleUI();
   void localizeUI();
-  void styleFilterButtons();
-  void layoutNoRouteBanner();
   void setLeftItemForMode(bool animated);
   std::shared_ptr<platform::ui::BarButtonItem> doneItem();
-  VXRoutesSearchFilterSteps::Kind pressedKind() const;
-  std::int64_t filterSportType() const;
   void reloadLocationOptions();
+  void loadPlaces();
   void hideLocationOptions();
-  std::string currentLanguage() const;
   // The callback runs with the screen while it exists, and does nothing after.
   template <typename F>
   auto weakly(F&& f) {
@@ -221,6 +157,4 @@ class VXRoutesSearchViewController : public VXViewController,
         f(*self, std::forward<decltype(args)>(args)...);
     };
   }
-
-  std::uint64_t searchNumber_ = 0;
 };

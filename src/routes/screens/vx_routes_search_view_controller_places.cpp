@@ -15,8 +15,6 @@ using platform::graphics::Color;
 
 namespace {
 
-constexpr platform::graphics::Size kPlaceRowIconSize{17, 17};
-
 // Characters, not bytes: "Wö" is two.
 size_t placeTextLength(const std::string& text) {
   size_t count = 0;
@@ -26,27 +24,13 @@ size_t placeTextLength(const std::string& text) {
   return count;
 }
 
-std::shared_ptr<platform::graphics::Image> placeRowIcon(const std::string& name,
-                                                        const Color& tint) {
-  auto image = vxRoutesImage(name, tint);
-  return image ? resizedImageWithSize(*image, kPlaceRowIconSize) : nullptr;
-}
-
 }  // namespace
 
-void VXRoutesSearchViewController::loadRouteLocationSearchHistoryFromPlist() {
-  routeLocationSearchHistory =
-      std::make_shared<VXRouteLocationSearchHistory>(routeLocationSearchPlistPath);
-  routeLocationSearchHistory->load();
-  locationOptions = std::make_shared<VXRouteLocationOptions>(routeLocationSearchHistory);
-  locationOptions->filterCurrentlyShownLocationOptionsWithText("");
-  // The engine the route module talks through.
-  std::weak_ptr<VXNetworkEngine> engine;
-  if (auto module = VXRouteModule::sharedModule())
-    engine = module->networkEngine;
+void VXRoutesSearchViewController::loadPlaces() {
+  placeTable = std::make_shared<VXRoutesSearchPlaceTable>();
   std::weak_ptr<VXRoutesSearchViewController> weak = sharedAs<VXRoutesSearchViewController>();
-  locationSuggestions = std::make_shared<VXRouteLocationSuggestions>(
-      engine, locationOptions,
+  placeTable->load(
+      routeLocationSearchPlistPath,
       [weak] {
         auto self = weak.lock();
         return self && self->searchBar ? self->searchBar->text() : std::string();
@@ -56,21 +40,26 @@ void VXRoutesSearchViewController::loadRouteLocationSearchHistoryFromPlist() {
           self.locationOptionsTableView->setHidden(false);
         self.reloadLocationOptions();
       }));
-}
-
-void VXRoutesSearchViewController::storeRouteLocationSearchInfoToPlist(const Place& place) {
-  if (place && routeLocationSearchHistory)
-    routeLocationSearchHistory->record(place);
-}
-
-void VXRoutesSearchViewController::filterCurrentlyShownLocationOptionsWithText(
-    const std::string& text) {
-  if (locationOptions)
-    locationOptions->filterCurrentlyShownLocationOptionsWithText(text);
+  placeTable->currentLocationChosen = weakly([](VXRoutesSearchViewController& self) {
+    self.searchBar->setText("");
+    self.request->lastUsedSearchLocation.reset();
+    self.setSearchBoundingBoxFromLastLocation();
+    self.startSearchWithCurrentFilter(nullptr);
+    self.shrinkSearchbar();
+    self.hideLocationOptions();
+  });
+  placeTable->placeChosen = weakly([](VXRoutesSearchViewController& self, const Place& place) {
+    self.searchBar->setText(place->name.value_or(""));
+    self.startSearchWithLocationObject(place);
+  });
+  locationOptionsTableView->setDataSource(
+      std::static_pointer_cast<platform::ui::TableViewDataSource>(placeTable));
+  locationOptionsTableView->setDelegate(
+      std::static_pointer_cast<platform::ui::TableViewDelegate>(placeTable));
 }
 
 void VXRoutesSearchViewController::reloadLocationOptions() {
-  filterCurrentlyShownLocationOptionsWithText(searchBar ? searchBar->text() : "");
+  placeTable->filterCurrentlyShownLocationOptionsWithText(searchBar ? searchBar->text() : "");
   locationOptionsTableView->reloadData();
 }
 
@@ -79,30 +68,19 @@ void VXRoutesSearchViewController::hideLocationOptions() {
     locationOptionsTableView->setHidden(true);
 }
 
-std::string VXRoutesSearchViewController::currentLanguage() const {
-  auto languages = platform::UserDefaults::standardUserDefaults()->arrayForKey("AppleLanguages");
-  if (languages && !languages->empty() && languages->front().isString())
-    return languages->front().stringValue();
-  return "en";
-}
-
-void VXRoutesSearchViewController::sendAutoCompletionRequestWithText(const std::string& text) {
-  if (locationSuggestions)
-    locationSuggestions->sendAutoCompletionRequestWithText(text, currentLanguage());
-}
-
 // The search bar ---------------------------------------------------------------------------
 
 bool VXRoutesSearchViewController::searchBarShouldBeginEditing(platform::ui::SearchBar&) {
   enlargeSearchBar();
-  hideAllFilters();
+  filterBar->hideAll();
   if (mapViewController)
     mapViewController->showRouteSmallInfoView(false);
   return true;
 }
 
 void VXRoutesSearchViewController::searchBarTextDidBeginEditing(platform::ui::SearchBar&) {
-  if (!routeLocationSearchHistory || routeLocationSearchHistory->places().empty())
+  if (!placeTable->routeLocationSearchHistory ||
+      placeTable->routeLocationSearchHistory->places().empty())
     return;
   reloadLocationOptions();
   locationOptionsTableView->setHidden(false);
@@ -111,105 +89,39 @@ void VXRoutesSearchViewController::searchBarTextDidBeginEditing(platform::ui::Se
 void VXRoutesSearchViewController::searchBarTextDidChange(platform::ui::SearchBar&,
                                                           const std::string& text) {
   if (placeTextLength(text) < 2) {
-    lastUsedSearchLocation.reset();
+    request->lastUsedSearchLocation.reset();
     setSearchBoundingBoxFromLastLocation();
-    if (locationOptions)
-      locationOptions->clearPredictions();
+    if (placeTable->locationOptions)
+      placeTable->locationOptions->clearPredictions();
   } else {
-    sendAutoCompletionRequestWithText(text);
+    placeTable->sendAutoCompletionRequestWithText(text);
   }
-  filterCurrentlyShownLocationOptionsWithText(text);
+  placeTable->filterCurrentlyShownLocationOptionsWithText(text);
   locationOptionsTableView->reloadData();
 }
 
 void VXRoutesSearchViewController::searchBarSearchButtonClicked(platform::ui::SearchBar& bar) {
   hideLocationOptions();
-  if (!foundedRoutes.empty()) {
+  if (!request->foundedRoutes.empty()) {
     // Filter edits that were not searched with are dropped.
-    currentFilter = VXRoutesSearchParameter::loadFromUserDefaults();
-    updateFilterButtonLabels();
+    filterBar->dropUnsearchedEdits();
   } else {
-    currentFilter.saveToUserDefaults();
+    filterBar->currentFilter.saveToUserDefaults();
   }
   const std::string text = bar.text();
   if (!text.empty()) {
-    shouldResizeBoundingBox = true;
+    request->shouldResizeBoundingBox = true;
     auto place = std::make_shared<VXNetworkGeolocationName>();
     place->name = text;
     notifications::postNotificationName(kNotifyRoutesSearchButtonTapped);
     startSearchWithLocationObject(place);
     return;
   }
-  lastUsedSearchLocation.reset();
-  if (isShowingListSearch)
+  request->lastUsedSearchLocation.reset();
+  if (modeSwitch->isShowingListSearch)
     setSearchBoundingBoxFromLastLocation();
   startSearchWithCurrentFilter(nullptr);
   shrinkSearchbar();
-}
-
-// The place table --------------------------------------------------------------------------
-
-int VXRoutesSearchViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, int) {
-  const size_t options = locationOptions ? locationOptions->currentlyShownLocationOptions().size()
-                                         : 0;
-  return static_cast<int>(options + 1);
-}
-
-std::shared_ptr<platform::ui::TableViewCell>
-VXRoutesSearchViewController::tableViewCellForRowAtIndexPath(
-    platform::ui::TableView& table,
-    const platform::ui::IndexPath& indexPath) {
-  auto cell = table.dequeueReusableCellWithIdentifier(kLocationCellIdentifier);
-  if (!cell)
-    cell = std::make_shared<platform::ui::TableViewCell>(
-        platform::ui::TableViewCellStyle::Subtitle, kLocationCellIdentifier);
-  auto sheet = vxRoutesSheet();
-  if (auto font = sheet->tableCellLabelFont())
-    cell->textLabel()->setFont(font->font());
-  if (auto font = sheet->tableCellSublineFont())
-    cell->detailTextLabel()->setFont(font->font());
-  const int row = indexPath.row;
-  if (row == 0) {
-    cell->textLabel()->setText(vxRoutesLocalized("Current Location"));
-    cell->detailTextLabel()->setText("");
-    cell->imageView()->setImage(placeRowIcon(
-        "ic_map_current_position", vxRoutesColorOr(sheet->tintColor(), Color::blueColor())));
-    return cell;
-  }
-  auto place = locationOptions ? locationOptions->optionForRow(static_cast<size_t>(row)) : nullptr;
-  if (!place) {
-    cell->textLabel()->setText("");
-    cell->detailTextLabel()->setText("");
-    cell->imageView()->setImage(nullptr);
-    return cell;
-  }
-  cell->textLabel()->setText(place->name.value_or(""));
-  cell->detailTextLabel()->setText(place->geolocationDescription.value_or(""));
-  cell->imageView()->setImage(
-      placeRowIcon(locationOptions->isHistoryRow(static_cast<size_t>(row)) ? "ic_search"
-                                                                           : "ic_map_marker",
-                   vxRoutesColorOr(sheet->colorGrey(), Color::grayColor())));
-  return cell;
-}
-
-void VXRoutesSearchViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::TableView& table,
-    const platform::ui::IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row == 0) {
-    searchBar->setText("");
-    lastUsedSearchLocation.reset();
-    setSearchBoundingBoxFromLastLocation();
-    startSearchWithCurrentFilter(nullptr);
-    shrinkSearchbar();
-    hideLocationOptions();
-  } else if (auto place = locationOptions
-                              ? locationOptions->optionForRow(static_cast<size_t>(indexPath.row))
-                              : nullptr) {
-    searchBar->setText(place->name.value_or(""));
-    startSearchWithLocationObject(place);
-  }
-  notifications::postNotificationName(kNotifyRoutesSearchLocationSelected);
 }
 
 // Searching at a place ---------------------------------------------------------------------
@@ -218,7 +130,7 @@ void VXRoutesSearchViewController::startSearchWithLocationObject(const Place& pl
   if (!place)
     return;
   if (place->latitude && place->longitude) {
-    storeRouteLocationSearchInfoToPlist(place);
+    placeTable->record(place);
     setSearchBoundingBoxFromLocation(platform::Location(*place->latitude, *place->longitude));
     startSearchWithCurrentFilter(nullptr);
   } else {
@@ -226,15 +138,14 @@ void VXRoutesSearchViewController::startSearchWithLocationObject(const Place& pl
       geocoder->cancelGeocode();
     geocoder = platform::Geocoder::create();
     geocoder->geocodeAddressString(
-        place->name.value_or(""),
-        weakly([](VXRoutesSearchViewController& self,
-                  const std::vector<platform::Placemark>& placemarks,
-                  const std::optional<platform::Error>& error) {
+        place->name.value_or(""), weakly([](VXRoutesSearchViewController& self,
+                                            const std::vector<platform::Placemark>& placemarks,
+                                            const std::optional<platform::Error>& error) {
           if (error) {
             // A request we cancelled for a newer one changes nothing.
             if (error->code == platform::kCLErrorGeocodeCanceled)
               return;
-            self.foundedRoutes.clear();
+            self.request->foundedRoutes.clear();
             self.searchClearData();
             self.showNoRoutesFoundAnimated(true);
             return;
@@ -246,7 +157,7 @@ void VXRoutesSearchViewController::startSearchWithLocationObject(const Place& pl
           typed->name = self.searchBar->text();
           typed->latitude = location.coordinate.latitude;
           typed->longitude = location.coordinate.longitude;
-          self.storeRouteLocationSearchInfoToPlist(typed);
+          self.placeTable->record(typed);
           self.setSearchBoundingBoxFromLocation(location);
           self.startSearchWithCurrentFilter(nullptr);
         }));

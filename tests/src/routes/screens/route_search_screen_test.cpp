@@ -27,17 +27,9 @@ namespace {
 using RoutePtr = std::shared_ptr<VXDatabaseRoute>;
 using Kind = VXRoutesSearchFilterSteps::Kind;
 
-std::string searchPage(int total, int from, int to) {
-  std::string routes;
-  for (int i = from; i <= to; ++i)
-    routes += (routes.empty() ? "" : ",") +
-              routeJson("s" + std::to_string(i), "Route " + std::to_string(i));
-  return R"({"totalCount": )" + std::to_string(total) + R"(, "routes": [)" + routes + "]}";
-}
-
 std::shared_ptr<VXNetworkGeolocationName> historyPlace(const std::string& name,
                                                        std::optional<double> lat = std::nullopt,
-                                                std::optional<double> lon = std::nullopt) {
+                                                       std::optional<double> lon = std::nullopt) {
   auto p = std::make_shared<VXNetworkGeolocationName>();
   p->name = name;
   p->latitude = lat;
@@ -74,13 +66,13 @@ class RouteSearchScreenTest : public RoutesScreensTest {
   void serveCatalogue(int total) {
     server.on("POST", routesApi("/routes/search"), [total](const RecordedRequest& r) {
       const int page = std::stoi(r.json()["page"].stringValue());
-      return Reply::json(searchPage(total, (page - 1) * 10 + 1, std::min(total, page * 10)));
+      return Reply::json(routeSearchPage(total, (page - 1) * 10 + 1, std::min(total, page * 10)));
     });
   }
   std::vector<RecordedRequest> searches() { return server.requestsTo(routesApi("/routes/search")); }
   void open(bool list) {
-    platform::UserDefaults::standardUserDefaults()->setBool(list,
-                                                           VXRoutesSearchViewController::kListVisibleKey);
+    platform::UserDefaults::standardUserDefaults()->setBool(
+        list, VXRoutesSearchViewController::kListVisibleKey);
     search = std::make_shared<VXRoutesSearchViewController>();
     search->routeLocationSearchPlistPath = historyPath;
     navigation = std::make_shared<platform::ui::NavigationController>(search);
@@ -131,11 +123,11 @@ TEST_F(RouteSearchScreenTest, TheBoxFollowsTheSportTypeAndTheResultsArea) {
   // A 320 x 480 area: 10 km east-west, 15 km north-south.
   search->childViewContainerView->setFrame({0, 0, 320, 480});
   search->setSearchBoundingBoxFromLastLocation();
-  const auto& f = search->currentFilter;
+  const auto& f = search->filterBar->currentFilter;
   EXPECT_NEAR((f.nwLocation.latitude - f.seLocation.latitude) * 111132, 15000, 150);
-  EXPECT_NEAR((f.seLocation.longitude - f.nwLocation.longitude) * 111320 *
-                  std::cos(52.5 * M_PI / 180),
-              10000, 100);
+  EXPECT_NEAR(
+      (f.seLocation.longitude - f.nwLocation.longitude) * 111320 * std::cos(52.5 * M_PI / 180),
+      10000, 100);
   EXPECT_EQ(search->boundingBoxDistanceForSportType(9, 2), 60000.0f);
 }
 
@@ -149,10 +141,10 @@ TEST_F(RouteSearchScreenTest, EmptyPagesInListModeWidenTheBoxTwiceThenSayNothing
   EXPECT_NEAR(lonSpan(asked[1]) / lonSpan(asked[0]), 2.0, 1e-3);
   EXPECT_NEAR(lonSpan(asked[2]) / lonSpan(asked[0]), 4.0, 1e-3);
   EXPECT_NEAR(latSpan(asked[2]) / latSpan(asked[0]), 4.0, 1e-3);
-  EXPECT_EQ(search->factorForDistanceIncreases, 1);
-  EXPECT_FALSE(search->searchFoundNoRoutesView->isHidden());
-  EXPECT_TRUE(search->internetNotReachableView->isHidden());
-  EXPECT_TRUE(search->noRouteViewMap->isHidden());
+  EXPECT_EQ(search->request->factorForDistanceIncreases, 1);
+  EXPECT_FALSE(search->noResults->searchFoundNoRoutesView->isHidden());
+  EXPECT_TRUE(search->noResults->internetNotReachableView->isHidden());
+  EXPECT_TRUE(search->noResults->noRouteViewMap->isHidden());
 }
 
 TEST_F(RouteSearchScreenTest, AnEmptyPageOnTheMapShowsTheBannerAtOnce) {
@@ -163,30 +155,31 @@ TEST_F(RouteSearchScreenTest, AnEmptyPageOnTheMapShowsTheBannerAtOnce) {
   // The second answer may still be on its way on a busy machine: wait for the banner.
   ASSERT_TRUE(waitFor([&] {
     runFor(0.05);
-    return !search->noRouteViewMap->isHidden() &&
-           search->noRouteViewMap->frame().maxY() == search->view()->bounds().height();
+    return !search->noResults->noRouteViewMap->isHidden() &&
+           search->noResults->noRouteViewMap->frame().maxY() == search->view()->bounds().height();
   }));
   // The search at opening and the one for the map's first region; none wider.
   EXPECT_LE(searches().size(), 2u);
-  EXPECT_EQ(search->factorForDistanceIncreases, 1);
-  EXPECT_FALSE(search->noRouteViewMap->isHidden());
-  EXPECT_DOUBLE_EQ(search->noRouteMapBottomConstraint, 0);
-  EXPECT_DOUBLE_EQ(search->noRouteViewMap->frame().maxY(), search->view()->bounds().height());
-  EXPECT_TRUE(search->searchFoundNoRoutesView->isHidden());
+  EXPECT_EQ(search->request->factorForDistanceIncreases, 1);
+  EXPECT_FALSE(search->noResults->noRouteViewMap->isHidden());
+  EXPECT_DOUBLE_EQ(search->noResults->noRouteMapBottomConstraint, 0);
+  EXPECT_DOUBLE_EQ(search->noResults->noRouteViewMap->frame().maxY(),
+                   search->view()->bounds().height());
+  EXPECT_TRUE(search->noResults->searchFoundNoRoutesView->isHidden());
 }
 
 TEST_F(RouteSearchScreenTest, PagesAreAppendedAndTheEleventhResultHasNoLetter) {
   serveCatalogue(25);
   open(true);
   waitForSearches(1);
-  ASSERT_EQ(search->foundedRoutes.size(), 10u);
+  ASSERT_EQ(search->request->foundedRoutes.size(), 10u);
   auto& list = *search->listViewController;
   list.scrolledDownActionHandler();
   waitForSearches(2);
-  ASSERT_EQ(search->foundedRoutes.size(), 20u);
+  ASSERT_EQ(search->request->foundedRoutes.size(), 20u);
   list.scrolledDownActionHandler();
   waitForSearches(3);
-  EXPECT_EQ(search->foundedRoutes.size(), 25u);
+  EXPECT_EQ(search->request->foundedRoutes.size(), 25u);
   // No page left: the list stops waiting, nothing is asked.
   list.scrolledDownActionHandler();
   EXPECT_FALSE(list.isWaitingForData);
@@ -206,20 +199,20 @@ TEST_F(RouteSearchScreenTest, TwoQuickFlipTapsFlipOnceAndTheChoiceIsRemembered) 
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifyRoutesSearchSwitchToListOrBack, nullptr,
       [&](const platform::Notification& n) { flips.push_back(notifications::userObject(n)); });
-  EXPECT_EQ(search->currentChildViewController, search->mapViewController);
+  EXPECT_EQ(search->modeSwitch->currentChildViewController, search->mapViewController);
   search->switchBetweenMapAndList();
   search->switchBetweenMapAndList();
   runFor(1.0);
   ASSERT_EQ(flips.size(), 1u);
   EXPECT_FALSE(flips[0].boolValue());
-  EXPECT_TRUE(search->isShowingListSearch);
-  EXPECT_FALSE(search->isTransitioning);
-  EXPECT_EQ(search->currentChildViewController, search->listViewController);
+  EXPECT_TRUE(search->modeSwitch->isShowingListSearch);
+  EXPECT_FALSE(search->modeSwitch->isTransitioning);
+  EXPECT_EQ(search->modeSwitch->currentChildViewController, search->listViewController);
   EXPECT_EQ(search->mapViewController->parentViewController(), nullptr);
   EXPECT_EQ(search->listViewController->view()->superview(), search->childViewContainerView.get());
   EXPECT_EQ(navigation->topViewController()->navigationItem()->leftBarButtonItem(),
             search->mapButtonItem);
-  EXPECT_TRUE(search->shouldResizeBoundingBox);
+  EXPECT_TRUE(search->request->shouldResizeBoundingBox);
   EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(
       VXRoutesSearchViewController::kListVisibleKey));
 
@@ -228,9 +221,9 @@ TEST_F(RouteSearchScreenTest, TwoQuickFlipTapsFlipOnceAndTheChoiceIsRemembered) 
   search = std::make_shared<VXRoutesSearchViewController>();
   navigation = std::make_shared<platform::ui::NavigationController>(search);
   show(navigation);
-  EXPECT_TRUE(search->isShowingListSearch);
-  EXPECT_TRUE(search->shouldResizeBoundingBox);
-  EXPECT_EQ(search->currentChildViewController, search->listViewController);
+  EXPECT_TRUE(search->modeSwitch->isShowingListSearch);
+  EXPECT_TRUE(search->request->shouldResizeBoundingBox);
+  EXPECT_EQ(search->modeSwitch->currentChildViewController, search->listViewController);
 }
 
 TEST_F(RouteSearchScreenTest, DefaultFilterLabelsInBothUnitSystems) {
@@ -238,14 +231,14 @@ TEST_F(RouteSearchScreenTest, DefaultFilterLabelsInBothUnitSystems) {
   auto title = [](const std::shared_ptr<platform::ui::Button>& b) {
     return b->titleForState(platform::ui::kControlStateNormal).value_or("");
   };
-  EXPECT_EQ(title(search->distanceFilterButton), "0 - 400+ km");
-  EXPECT_EQ(title(search->elevationFilterButton), "0 - 2500+ m");
+  EXPECT_EQ(title(search->filterBar->distanceFilterButton), "0 - 400+ km");
+  EXPECT_EQ(title(search->filterBar->elevationFilterButton), "0 - 2500+ m");
   VXSettings::settings()->set(settings::isMetric, false);
   auto imperial = std::make_shared<VXRoutesSearchViewController>();
   imperial->routeLocationSearchPlistPath = historyPath;
   (void)imperial->view();
-  EXPECT_EQ(title(imperial->distanceFilterButton), "0 - 300+ mi");
-  EXPECT_EQ(title(imperial->elevationFilterButton), "0 - 15000+ ft");
+  EXPECT_EQ(title(imperial->filterBar->distanceFilterButton), "0 - 300+ mi");
+  EXPECT_EQ(title(imperial->filterBar->elevationFilterButton), "0 - 15000+ ft");
 }
 
 TEST_F(RouteSearchScreenTest, ImperialDistanceThumbsAreStoredInMetresWhenSearched) {
@@ -253,58 +246,62 @@ TEST_F(RouteSearchScreenTest, ImperialDistanceThumbsAreStoredInMetresWhenSearche
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->distanceFilterButton);
+  tap(search->filterBar->distanceFilterButton);
   EXPECT_TRUE(search->isSearchBarEnlarged);
-  EXPECT_EQ(search->currentlyPressedFilterButton, search->distanceFilterButton);
-  ASSERT_TRUE(search->rangeSlider);
-  EXPECT_EQ(search->rangeFilterView->superview(), search->view().get());
-  EXPECT_DOUBLE_EQ(search->rangeFilterView->frame().maxY(), search->view()->bounds().height());
-  EXPECT_FLOAT_EQ(search->rangeSlider->maximumValue, 21);
-  EXPECT_EQ(search->rangeFilterTypeLabel->text(), "Distance");
-  search->rangeSlider->selectedMinimumValue = 1.4f;
-  search->rangeSlider->selectedMaximumValue = 5.9f;
-  search->rangeSliderChanged();
-  EXPECT_EQ(search->currentFilter.minDistance, 1609);
-  EXPECT_EQ(search->currentFilter.maxDistance, 8046);
-  EXPECT_EQ(search->rangeFilterValuesLabel->text(), "1 - 5 mi");
+  EXPECT_EQ(search->filterBar->currentlyPressedFilterButton,
+            search->filterBar->distanceFilterButton);
+  ASSERT_TRUE(search->filterBar->rangeSlider);
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), search->view().get());
+  EXPECT_DOUBLE_EQ(search->filterBar->rangeFilterView->frame().maxY(),
+                   search->view()->bounds().height());
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->maximumValue, 21);
+  EXPECT_EQ(search->filterBar->rangeFilterTypeLabel->text(), "Distance");
+  search->filterBar->rangeSlider->selectedMinimumValue = 1.4f;
+  search->filterBar->rangeSlider->selectedMaximumValue = 5.9f;
+  search->filterBar->rangeSliderChanged();
+  EXPECT_EQ(search->filterBar->currentFilter.minDistance, 1609);
+  EXPECT_EQ(search->filterBar->currentFilter.maxDistance, 8046);
+  EXPECT_EQ(search->filterBar->rangeFilterValuesLabel->text(), "1 - 5 mi");
 
   // The panel's search button saves and searches, and leaves the editing mode.
-  search->rangeFilterSearchButton->sendActionsForControlEvents(
+  search->filterBar->rangeFilterSearchButton->sendActionsForControlEvents(
       platform::ui::kControlEventTouchUpInside);
   waitForSearches(2);
   EXPECT_FALSE(search->isSearchBarEnlarged);
-  EXPECT_EQ(search->rangeFilterView->superview(), nullptr);
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), nullptr);
   EXPECT_EQ(searches().back().json()["distanceMin"].intValue(), 1609);
   EXPECT_EQ(VXRoutesSearchParameter::loadFromUserDefaults().maxDistance, 8046);
   // Opened again, the thumbs stand on 1 and 5.
-  tap(search->distanceFilterButton);
-  EXPECT_FLOAT_EQ(search->rangeSlider->selectedMinimumValue, 1);
-  EXPECT_FLOAT_EQ(search->rangeSlider->selectedMaximumValue, 5);
+  tap(search->filterBar->distanceFilterButton);
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->selectedMinimumValue, 1);
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->selectedMaximumValue, 5);
 }
 
 TEST_F(RouteSearchScreenTest, EditsLeftWithoutSearchingAreDroppedAndPanelsSwap) {
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->distanceFilterButton);
-  search->rangeSlider->selectedMinimumValue = 2;
-  search->rangeSliderChanged();
-  EXPECT_EQ(search->currentFilter.minDistance, 2000);
+  tap(search->filterBar->distanceFilterButton);
+  search->filterBar->rangeSlider->selectedMinimumValue = 2;
+  search->filterBar->rangeSliderChanged();
+  EXPECT_EQ(search->filterBar->currentFilter.minDistance, 2000);
   // From distance to elevation: the panel comes again with the elevation table.
-  tap(search->elevationFilterButton);
-  EXPECT_EQ(search->currentlyPressedFilterButton, search->elevationFilterButton);
-  EXPECT_FALSE(search->distanceFilterButton->isSelected());
-  EXPECT_EQ(search->rangeFilterView->superview(), search->view().get());
-  EXPECT_FLOAT_EQ(search->rangeSlider->maximumValue, 17);
-  EXPECT_EQ(search->rangeFilterTypeLabel->text(), "Elevation Gain");
+  tap(search->filterBar->elevationFilterButton);
+  EXPECT_EQ(search->filterBar->currentlyPressedFilterButton,
+            search->filterBar->elevationFilterButton);
+  EXPECT_FALSE(search->filterBar->distanceFilterButton->isSelected());
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), search->view().get());
+  EXPECT_FLOAT_EQ(search->filterBar->rangeSlider->maximumValue, 17);
+  EXPECT_EQ(search->filterBar->rangeFilterTypeLabel->text(), "Elevation Gain");
   // The pressed button again: the panel closes and the edit is gone.
-  tap(search->elevationFilterButton);
+  tap(search->filterBar->elevationFilterButton);
   EXPECT_FALSE(search->isSearchBarEnlarged);
-  EXPECT_EQ(search->currentlyPressedFilterButton, nullptr);
-  EXPECT_EQ(search->rangeFilterView->superview(), nullptr);
-  EXPECT_EQ(search->currentFilter.minDistance, 0);
-  EXPECT_EQ(search->distanceFilterButton->titleForState(platform::ui::kControlStateNormal),
-            "0 - 400+ km");
+  EXPECT_EQ(search->filterBar->currentlyPressedFilterButton, nullptr);
+  EXPECT_EQ(search->filterBar->rangeFilterView->superview(), nullptr);
+  EXPECT_EQ(search->filterBar->currentFilter.minDistance, 0);
+  EXPECT_EQ(
+      search->filterBar->distanceFilterButton->titleForState(platform::ui::kControlStateNormal),
+      "0 - 400+ km");
   EXPECT_EQ(searches().size(), 1u);
 }
 
@@ -315,18 +312,19 @@ TEST_F(RouteSearchScreenTest, ChoosingAllTypesClearsTheSportTypesAndSearches) {
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->sportTypeFilterButton);
-  ASSERT_TRUE(search->sportTypeChooser);
-  EXPECT_EQ(search->sportTypeChooser->selectedSportType, 7);
-  EXPECT_EQ(search->sportTypeChooser->view()->frame().minY(),
-            search->filterButtonsView->frame().maxY());
-  search->sportTypeChooserSelectedSportTypeChangedTo(*search->sportTypeChooser, -1);
+  tap(search->filterBar->sportTypeFilterButton);
+  ASSERT_TRUE(search->filterBar->sportTypeChooser);
+  EXPECT_EQ(search->filterBar->sportTypeChooser->selectedSportType, 7);
+  EXPECT_EQ(search->filterBar->sportTypeChooser->view()->frame().minY(),
+            search->filterBar->filterButtonsView->frame().maxY());
+  search->filterBar->sportTypeChooserSelectedSportTypeChangedTo(
+      *search->filterBar->sportTypeChooser, -1);
   waitForSearches(2);
-  EXPECT_FALSE(search->currentFilter.sportTypes.has_value());
+  EXPECT_FALSE(search->filterBar->currentFilter.sportTypes.has_value());
   EXPECT_FALSE(VXRoutesSearchParameter::loadFromUserDefaults().sportTypes.has_value());
   EXPECT_FALSE(search->isSearchBarEnlarged);
   runFor(0.8);
-  EXPECT_EQ(search->sportTypeChooser->view()->superview(), nullptr);
+  EXPECT_EQ(search->filterBar->sportTypeChooser->view()->superview(), nullptr);
 }
 
 TEST_F(RouteSearchScreenTest, TypingListsMatchingHistoryPlacesAndServerSuggestions) {
@@ -349,34 +347,34 @@ TEST_F(RouteSearchScreenTest, TypingListsMatchingHistoryPlacesAndServerSuggestio
   search->searchBarTextDidChange(*search->searchBar, "vi");
   ASSERT_TRUE(waitFor([&] {
     runFor(0.05);
-    return search->locationOptions->currentlyShownLocationOptions().size() == 3;
+    return search->placeTable->locationOptions->currentlyShownLocationOptions().size() == 3;
   }));
   auto& table = *search->locationOptionsTableView;
   ASSERT_EQ(table.numberOfRowsInSection(0), 4);
   auto text = [&](int row) {
-    return search->tableViewCellForRowAtIndexPath(table, {0, row})->textLabel()->text();
+    return search->placeTable->tableViewCellForRowAtIndexPath(table, {0, row})->textLabel()->text();
   };
   EXPECT_EQ(text(0), "Current Location");
   EXPECT_EQ(text(1), "Vienna");
   EXPECT_EQ(text(2), "Vila Real");
   EXPECT_EQ(text(3), "Villach");
-  EXPECT_TRUE(search->locationOptions->isHistoryRow(2));
-  EXPECT_FALSE(search->locationOptions->isHistoryRow(3));
+  EXPECT_TRUE(search->placeTable->locationOptions->isHistoryRow(2));
+  EXPECT_FALSE(search->placeTable->locationOptions->isHistoryRow(3));
 
   // Down to one letter: no suggestions, the box back around the position, no search.
-  search->lastUsedSearchLocation = platform::Location(48.2, 16.37);
+  search->request->lastUsedSearchLocation = platform::Location(48.2, 16.37);
   search->searchBar->setText("v");
   search->searchBarTextDidChange(*search->searchBar, "v");
-  EXPECT_TRUE(search->locationOptions->routeLocationSearchPredictions().empty());
-  ASSERT_TRUE(search->lastUsedSearchLocation);
-  EXPECT_DOUBLE_EQ(search->lastUsedSearchLocation->coordinate.latitude, 52.5);
+  EXPECT_TRUE(search->placeTable->locationOptions->routeLocationSearchPredictions().empty());
+  ASSERT_TRUE(search->request->lastUsedSearchLocation);
+  EXPECT_DOUBLE_EQ(search->request->lastUsedSearchLocation->coordinate.latitude, 52.5);
   EXPECT_EQ(searches().size(), 1u);
 
   // A history place with coordinates: no geocoding, moved to the top.
-  search->tableViewDidSelectRowAtIndexPath(table, {0, 2});
+  search->placeTable->tableViewDidSelectRowAtIndexPath(table, {0, 2});
   waitForSearches(2);
   EXPECT_EQ(server.requestsTo("/geo/search").size(), 0u);
-  EXPECT_EQ(search->routeLocationSearchHistory->places().front()->name, "Vila Real");
+  EXPECT_EQ(search->placeTable->routeLocationSearchHistory->places().front()->name, "Vila Real");
   EXPECT_NEAR(searches().back().json()["nwLatitude"].doubleValue(), 41.3, 0.2);
   EXPECT_TRUE(search->locationOptionsTableView->isHidden());
 }
@@ -390,11 +388,10 @@ TEST_F(RouteSearchScreenTest, ATypedPlaceIsGeocodedAndRecordedUnderTheTypedText)
   search->searchBar->setText("Wien");
   search->searchBarSearchButtonClicked(*search->searchBar);
   waitForSearches(2);
-  ASSERT_EQ(server.requestsTo("/geo/search").size() + server.requestsTo("/geo/search*").size() >
-                0,
+  ASSERT_EQ(server.requestsTo("/geo/search").size() + server.requestsTo("/geo/search*").size() > 0,
             true);
-  ASSERT_FALSE(search->routeLocationSearchHistory->places().empty());
-  auto recorded = search->routeLocationSearchHistory->places().front();
+  ASSERT_FALSE(search->placeTable->routeLocationSearchHistory->places().empty());
+  auto recorded = search->placeTable->routeLocationSearchHistory->places().front();
   EXPECT_EQ(recorded->name, "Wien");
   EXPECT_NEAR(recorded->latitude.value_or(0), 48.2082, 1e-6);
   EXPECT_NEAR(searches().back().json()["seLongitude"].doubleValue(), 16.37, 0.2);
@@ -414,16 +411,16 @@ TEST_F(RouteSearchScreenTest, APlaceTheGeocoderCannotFindShowsNothingFoundAndKee
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  ASSERT_EQ(search->foundedRoutes.size(), 3u);
+  ASSERT_EQ(search->request->foundedRoutes.size(), 3u);
   search->searchBar->setText("Nowhere at all");
   search->searchBarSearchButtonClicked(*search->searchBar);
   ASSERT_TRUE(waitFor([&] {
     runFor(0.05);
-    return !search->searchFoundNoRoutesView->isHidden();
+    return !search->noResults->searchFoundNoRoutesView->isHidden();
   }));
-  EXPECT_TRUE(search->foundedRoutes.empty());
+  EXPECT_TRUE(search->request->foundedRoutes.empty());
   EXPECT_EQ(searches().size(), 1u);
-  ASSERT_EQ(search->routeLocationSearchHistory->places().size(), 1u);
+  ASSERT_EQ(search->placeTable->routeLocationSearchHistory->places().size(), 1u);
   VXRouteLocationSearchHistory reread(historyPath);
   reread.load();
   ASSERT_EQ(reread.places().size(), 1u);
@@ -434,7 +431,7 @@ TEST_F(RouteSearchScreenTest, ThePictureOfTheListWithTheDistancePanel) {
   serveCatalogue(3);
   open(true);
   waitForSearches(1);
-  tap(search->distanceFilterButton);
+  tap(search->filterBar->distanceFilterButton);
   window->layoutIfNeeded();
   runFor(0.5);
   auto picture = platform::ui::snapshotLayer(*window->layer(), 2)->bitmap();

@@ -19,12 +19,21 @@
 #include "src/framework/units/vx_unit_settings.h"
 #include "src/uikit/readymade/vx_web_image_cache.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
-#include "tests/support/app_appearance.h"
 #include "tests/src/routes/route_module_fixture.h"
+#include "tests/support/app_appearance.h"
 #include "tests/support/bundled_fonts.h"
 #include "tests/support/reference_picture.h"
 
 namespace kv::test {
+
+// A page of the route search's answer: routes from..to ("s<n>", "Route <n>") of `total`.
+inline std::string routeSearchPage(int total, int from, int to) {
+  std::string routes;
+  for (int i = from; i <= to; ++i)
+    routes += (routes.empty() ? "" : ",") +
+              routeJson("s" + std::to_string(i), "Route " + std::to_string(i));
+  return R"({"totalCount": )" + std::to_string(total) + R"(, "routes": [)" + routes + "]}";
+}
 
 // The route module with a logged-in user against the loopback server double, the app's style
 // sheet and the bundled fonts, and a window of the phone's size for the screens. Static maps

@@ -1,16 +1,15 @@
-// The filter bar of the route search: the sport-type list and the range panel.
-#include <cmath>
+#include "src/routes/screens/vx_routes_search_filter_bar.h"
 
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/routes/screens/vx_range_slider.h"
 #include "src/routes/screens/vx_routes_screen_helpers.h"
-#include "src/routes/screens/vx_routes_search_map_view_controller.h"
-#include "src/routes/screens/vx_routes_search_view_controller.h"
+#include "src/routes/screens/vx_routes_search_box.h"
 #include "src/routes/vx_route_notifications.h"
 #include "src/routes/vx_routes_tools.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/image/vx_image_view_overlay.h"
 #include "src/uikit/stylesheet/vx_style_sheet.h"
+#include "src/uikit/views/vx_accessibility.h"
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
@@ -31,17 +30,62 @@ std::shared_ptr<platform::graphics::Image> filterIcon(
   return tinted ? tinted : sized;
 }
 
-// The filter travels as its keyed archive (VXRoutesSearchParameter::unarchive reads it).
-platform::Value filterNotificationObject(const VXRoutesSearchParameter& filter) {
-  auto data = filter.archivedData();
-  return data ? platform::Value(*data) : platform::Value();
-}
-
 }  // namespace
 
-void VXRoutesSearchViewController::buildRangeFilterView() {
-  const double w = view()->bounds().width();
-  rangeFilterView = std::make_shared<View>(Rect(0, 0, w, kRangeFilterHeight));
+VXRoutesSearchFilterBar::VXRoutesSearchFilterBar(bool metric)
+    : currentFilter(VXRoutesSearchParameter::loadFromUserDefaults()) {
+  filterSteps.emplace(metric);
+  if (!filterSteps->acceptsStoredFilter(currentFilter)) {
+    currentFilter = VXRoutesSearchParameter();
+    currentFilter.saveToUserDefaults();
+  }
+}
+
+void VXRoutesSearchFilterBar::build(const std::shared_ptr<platform::ui::ViewController>& host,
+                                    const std::shared_ptr<View>& panelsAbove) {
+  host_ = host;
+  panelsAbove_ = panelsAbove;
+  const double w = host->view()->bounds().width();
+  buildButtons(w);
+  buildRangePanel(w);
+}
+
+void VXRoutesSearchFilterBar::buildButtons(double w) {
+  filterButtonsView = std::make_shared<View>(Rect(0, 0, w, kButtonsHeight));
+  filterButtonsView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
+  filterButtonsView->setBackgroundColor(Color::whiteColor());
+  auto makeButton = [&](const Rect& frame, unsigned mask) {
+    auto button = std::make_shared<Button>(frame);
+    button->setAutoresizingMask(mask);
+    filterButtonsView->addSubview(button);
+    return button;
+  };
+  sportTypeFilterButton =
+      makeButton(Rect(0, 0, w / 5, kButtonsHeight), platform::ui::kAutoresizingFlexibleWidth);
+  // It shows only the sport's picture.
+  sportTypeFilterButton->setAccessibilityLabel(VXAccessibilityText("Sport Type"));
+  const unsigned stretching =
+      platform::ui::kAutoresizingFlexibleWidth | platform::ui::kAutoresizingFlexibleLeftMargin;
+  distanceFilterButton = makeButton(Rect(w / 5, 0, 2 * w / 5, kButtonsHeight), stretching);
+  elevationFilterButton = makeButton(Rect(3 * w / 5, 0, 2 * w / 5, kButtonsHeight), stretching);
+  for (const auto& button : {sportTypeFilterButton, distanceFilterButton, elevationFilterButton}) {
+    std::weak_ptr<Button> weakButton = button;
+    button->addTarget(weakly([weakButton](VXRoutesSearchFilterBar& self, platform::ui::Control&,
+                                          const platform::ui::Event*) {
+                        auto b = weakButton.lock();
+                        if (b && self.buttonTapped)
+                          self.buttonTapped(b);
+                      }),
+                      platform::ui::kControlEventTouchUpInside);
+  }
+  auto hairline = std::make_shared<View>(Rect(0, kButtonsHeight - 0.5, w, 0.5));
+  hairline->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
+  hairline->setBackgroundColor(Color::lightGrayColor());
+  filterButtonsView->addSubview(hairline);
+}
+
+void VXRoutesSearchFilterBar::buildRangePanel(double w) {
+  rangeFilterView = std::make_shared<View>(Rect(0, 0, w, kRangePanelHeight));
   rangeFilterView->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
   rangeFilterView->setBackgroundColor(Color::whiteColor());
   rangeFilterTypeImageView = std::make_shared<platform::ui::ImageView>(Rect(16, 14, 25, 25));
@@ -55,22 +99,21 @@ void VXRoutesSearchViewController::buildRangeFilterView() {
   rangeFilterSearchButton->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth);
   rangeFilterSearchButton->setTitle(vxRoutesLocalized("Search"), platform::ui::kControlStateNormal);
   rangeFilterSearchButton->addTarget(
-      weakly([](VXRoutesSearchViewController& self, platform::ui::Control&,
-                const platform::ui::Event*) {
-        self.startSearchWithCurrentFilter(self.rangeFilterSearchButton.get());
+      weakly([](VXRoutesSearchFilterBar& self, platform::ui::Control&, const platform::ui::Event*) {
+        if (self.searchRequested)
+          self.searchRequested(self.rangeFilterSearchButton.get());
       }),
       platform::ui::kControlEventTouchUpInside);
-  for (const std::shared_ptr<View>& part :
-       std::initializer_list<std::shared_ptr<View>>{rangeFilterTypeImageView, rangeFilterTypeLabel,
-                                                    rangeFilterValuesLabel,
-                                                    rangeSliderViewContainer,
-                                                    rangeFilterSearchButton})
+  for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{
+           rangeFilterTypeImageView, rangeFilterTypeLabel, rangeFilterValuesLabel,
+           rangeSliderViewContainer, rangeFilterSearchButton})
     rangeFilterView->addSubview(part);
 }
 
-void VXRoutesSearchViewController::styleFilterButtons() {
+void VXRoutesSearchFilterBar::style() {
   auto sheet = vxRoutesSheet();
-  const Color inactive = vxRoutesColorOr(sheet->routesSlidingTabInactiveColor(), Color::grayColor());
+  const Color inactive =
+      vxRoutesColorOr(sheet->routesSlidingTabInactiveColor(), Color::grayColor());
   const Color tint = vxRoutesColorOr(sheet->tintColor(), Color::blueColor());
   for (const auto& button : {distanceFilterButton, elevationFilterButton}) {
     button->setTitleColor(sheet->fontColorGrey(), platform::ui::kControlStateNormal);
@@ -98,25 +141,14 @@ void VXRoutesSearchViewController::styleFilterButtons() {
   sheet->styleSmallButton(*rangeFilterSearchButton, true);
 }
 
-// Buttons ----------------------------------------------------------------------------------
-
-void VXRoutesSearchViewController::onFilterButtonTapped(const std::shared_ptr<Button>& button) {
-  auto done = weakly([button](VXRoutesSearchViewController& self) {
-    if (button == self.currentlyPressedFilterButton) {
-      self.shrinkSearchbar();
-      return;
-    }
-    self.enlargeSearchBar();
-    self.changeCurrentlyPressedFilterButtonTo(button);
-  });
-  if (mapViewController)
-    mapViewController->showRouteSmallInfoView(false, done);
-  else
-    done();
+Rect VXRoutesSearchFilterBar::hostBounds() const {
+  auto host = host_.lock();
+  return host ? host->view()->bounds() : Rect();
 }
 
-void VXRoutesSearchViewController::changeCurrentlyPressedFilterButtonTo(
-    const std::shared_ptr<Button>& button) {
+// Buttons ----------------------------------------------------------------------------------
+
+void VXRoutesSearchFilterBar::pressButton(const ButtonPtr& button) {
   auto previous = currentlyPressedFilterButton;
   if (previous)
     previous->setSelected(false);
@@ -130,17 +162,17 @@ void VXRoutesSearchViewController::changeCurrentlyPressedFilterButtonTo(
       showDistanceOrElevationFilter();
   } else if (button == sportTypeFilterButton) {
     hideDistanceOrElevationFilterOnCompletion(
-        weakly([](VXRoutesSearchViewController& self) { self.showSportTypeFilter(); }));
+        weakly([](VXRoutesSearchFilterBar& self) { self.showSportTypeFilter(); }));
   } else if (previous == sportTypeFilterButton) {
     hideSportTypeFilterOnCompletion(
-        weakly([](VXRoutesSearchViewController& self) { self.showDistanceOrElevationFilter(); }));
+        weakly([](VXRoutesSearchFilterBar& self) { self.showDistanceOrElevationFilter(); }));
   } else {
     hideDistanceOrElevationFilterOnCompletion(
-        weakly([](VXRoutesSearchViewController& self) { self.showDistanceOrElevationFilter(); }));
+        weakly([](VXRoutesSearchFilterBar& self) { self.showDistanceOrElevationFilter(); }));
   }
 }
 
-void VXRoutesSearchViewController::hideAllFilters() {
+void VXRoutesSearchFilterBar::hideAll() {
   hideSportTypeFilterOnCompletion(nullptr);
   hideDistanceOrElevationFilterOnCompletion(nullptr);
   if (currentlyPressedFilterButton)
@@ -150,43 +182,46 @@ void VXRoutesSearchViewController::hideAllFilters() {
 
 // The sport-type list ----------------------------------------------------------------------
 
-void VXRoutesSearchViewController::showSportTypeFilter() {
-  hideSearchBarKeyboard();
+void VXRoutesSearchFilterBar::showSportTypeFilter() {
+  auto host = host_.lock();
+  if (!host)
+    return;
+  if (panelWillOpen)
+    panelWillOpen();
   hideDistanceOrElevationFilterOnCompletion(nullptr);
   if (!sportTypeChooser) {
     sportTypeChooser = std::make_shared<VXSportTypeChooser>();
-    sportTypeChooser->delegate = std::static_pointer_cast<SportTypeChooserDelegate>(
-        sharedAs<VXRoutesSearchViewController>());
-    sportTypeChooser->selectedSportType = filterSportType();
+    sportTypeChooser->delegate =
+        std::static_pointer_cast<SportTypeChooserDelegate>(shared_from_this());
+    sportTypeChooser->selectedSportType = sportType();
   }
-  const Rect bounds = view()->bounds();
-  addChildViewController(sportTypeChooser);
+  const Rect bounds = host->view()->bounds();
+  host->addChildViewController(sportTypeChooser);
   auto chooserView = sportTypeChooser->view();
   chooserView->setFrame(Rect(bounds.origin.x, bounds.height(), bounds.width(), bounds.height()));
   if (!chooserView->superview())
-    view()->addSubview(chooserView);
+    host->view()->addSubview(chooserView);
   const double top = filterButtonsView->frame().maxY();
   View::animateWithDuration(kPanelDuration, [chooserView, bounds, top] {
     chooserView->setFrame(Rect(bounds.origin.x, top, bounds.width(), bounds.height() - top));
   });
 }
 
-void VXRoutesSearchViewController::hideSportTypeFilterOnCompletion(
-    std::function<void()> completion) {
-  auto chooserView = sportTypeChooser && sportTypeChooser->isViewLoaded()
-                         ? sportTypeChooser->view()
-                         : nullptr;
+void VXRoutesSearchFilterBar::hideSportTypeFilterOnCompletion(std::function<void()> completion) {
+  auto chooserView =
+      sportTypeChooser && sportTypeChooser->isViewLoaded() ? sportTypeChooser->view() : nullptr;
   if (!chooserView || !chooserView->superview()) {
     if (completion)
       completion();
     return;
   }
-  const Rect bounds = view()->bounds();
+  const Rect bounds = hostBounds();
   auto chooser = sportTypeChooser;
   View::animateWithDuration(
       kPanelDuration,
       [chooserView, bounds] {
-        chooserView->setFrame(Rect(bounds.origin.x, bounds.height(), bounds.width(), bounds.height()));
+        chooserView->setFrame(
+            Rect(bounds.origin.x, bounds.height(), bounds.width(), bounds.height()));
       },
       [chooser, chooserView, completion](bool) {
         chooser->willMoveToParentViewController(nullptr);
@@ -197,38 +232,42 @@ void VXRoutesSearchViewController::hideSportTypeFilterOnCompletion(
       });
 }
 
-void VXRoutesSearchViewController::sportTypeChooserSelectedSportTypeChangedTo(
-    VXSportTypeChooser&,
-    std::int64_t sportType) {
-  if (sportType == VXSportTypeChooser::kAllSportTypes) {
+void VXRoutesSearchFilterBar::sportTypeChooserSelectedSportTypeChangedTo(VXSportTypeChooser&,
+                                                                         std::int64_t type) {
+  if (type == VXSportTypeChooser::kAllSportTypes) {
     currentFilter.sportTypes = std::nullopt;
   } else {
-    currentFilter.sportTypes = std::vector<std::int64_t>{sportType};
+    currentFilter.sportTypes = std::vector<std::int64_t>{type};
   }
-  updateFilterButtonLabels();
-  notifications::postNotificationName(kNotifyRouteSearchParameterChanged,
-                                      filterNotificationObject(currentFilter));
-  startSearchWithCurrentFilter(sportTypeChooser.get());
-  shrinkSearchbar();
+  updateButtonLabels();
+  postFilterChanged();
+  if (searchRequested)
+    searchRequested(sportTypeChooser.get());
+  if (editingFinished)
+    editingFinished();
 }
 
 // The range panel -------------------------------------------------------------------------
 
-VXRoutesSearchFilterSteps::Kind VXRoutesSearchViewController::pressedKind() const {
+VXRoutesSearchFilterSteps::Kind VXRoutesSearchFilterBar::pressedKind() const {
   return currentlyPressedFilterButton == elevationFilterButton
              ? VXRoutesSearchFilterSteps::Kind::ElevationGain
              : VXRoutesSearchFilterSteps::Kind::Distance;
 }
 
-void VXRoutesSearchViewController::showDistanceOrElevationFilter() {
-  hideSearchBarKeyboard();
+void VXRoutesSearchFilterBar::showDistanceOrElevationFilter() {
+  auto host = host_.lock();
+  if (!host)
+    return;
+  if (panelWillOpen)
+    panelWillOpen();
   hideSportTypeFilterOnCompletion(nullptr);
   updateRangeFilterViewValues();
   if (!rangeSlider) {
     rangeSlider = std::make_shared<VXRangeSlider>(rangeSliderViewContainer->bounds());
     rangeSlider->setAutoresizingMask(platform::ui::kAutoresizingFlexibleWidth |
                                      platform::ui::kAutoresizingFlexibleHeight);
-    rangeSlider->addTarget(weakly([](VXRoutesSearchViewController& self, platform::ui::Control&,
+    rangeSlider->addTarget(weakly([](VXRoutesSearchFilterBar& self, platform::ui::Control&,
                                      const platform::ui::Event*) { self.rangeSliderChanged(); }),
                            platform::ui::kControlEventValueChanged);
     rangeSliderViewContainer->addSubview(rangeSlider);
@@ -249,20 +288,20 @@ void VXRoutesSearchViewController::showDistanceOrElevationFilter() {
     rangeSlider->setNeedsLayout();
     rangeSlider->layoutIfNeeded();
   }
-  const Rect bounds = view()->bounds();
+  const Rect bounds = host->view()->bounds();
   if (!rangeFilterView->superview()) {
-    rangeFilterView->setFrame(Rect(0, bounds.height(), bounds.width(), kRangeFilterHeight));
-    view()->insertSubviewAboveSubview(rangeFilterView, locationOptionsTableView.get());
+    rangeFilterView->setFrame(Rect(0, bounds.height(), bounds.width(), kRangePanelHeight));
+    host->view()->insertSubviewAboveSubview(rangeFilterView, panelsAbove_.lock().get());
   }
   auto panel = rangeFilterView;
-  View::animateWithDuration(kPanelDuration, 0, platform::ui::kAnimationOptionBeginFromCurrentState,
-                            [panel, bounds] {
-                              panel->setFrame(Rect(0, bounds.height() - kRangeFilterHeight,
-                                                   bounds.width(), kRangeFilterHeight));
-                            });
+  View::animateWithDuration(
+      kPanelDuration, 0, platform::ui::kAnimationOptionBeginFromCurrentState, [panel, bounds] {
+        panel->setFrame(
+            Rect(0, bounds.height() - kRangePanelHeight, bounds.width(), kRangePanelHeight));
+      });
 }
 
-void VXRoutesSearchViewController::hideDistanceOrElevationFilterOnCompletion(
+void VXRoutesSearchFilterBar::hideDistanceOrElevationFilterOnCompletion(
     std::function<void()> completion) {
   if (!rangeFilterView || !rangeFilterView->superview()) {
     if (completion)
@@ -270,11 +309,11 @@ void VXRoutesSearchViewController::hideDistanceOrElevationFilterOnCompletion(
     return;
   }
   auto panel = rangeFilterView;
-  const Rect bounds = view()->bounds();
+  const Rect bounds = hostBounds();
   View::animateWithDuration(
       kPanelDuration,
       [panel, bounds] {
-        panel->setFrame(Rect(0, bounds.height(), bounds.width(), kRangeFilterHeight));
+        panel->setFrame(Rect(0, bounds.height(), bounds.width(), kRangePanelHeight));
       },
       [panel, completion](bool finished) {
         // Interrupted (opened again meanwhile): it stays.
@@ -286,25 +325,31 @@ void VXRoutesSearchViewController::hideDistanceOrElevationFilterOnCompletion(
       });
 }
 
-void VXRoutesSearchViewController::rangeSliderChanged() {
+void VXRoutesSearchFilterBar::rangeSliderChanged() {
   if (!rangeSlider || !currentlyPressedFilterButton ||
       currentlyPressedFilterButton == sportTypeFilterButton)
     return;
   filterSteps->applySliderValues(pressedKind(), rangeSlider->selectedMinimumValue,
                                  rangeSlider->selectedMaximumValue, currentFilter);
-  updateFilterButtonLabels();
-  notifications::postNotificationName(kNotifyRouteSearchParameterChanged,
-                                      filterNotificationObject(currentFilter));
+  updateButtonLabels();
+  postFilterChanged();
 }
 
-void VXRoutesSearchViewController::updateFilterButtonLabels() {
+void VXRoutesSearchFilterBar::postFilterChanged() const {
+  // The filter travels as its keyed archive (VXRoutesSearchParameter::unarchive reads it).
+  auto data = currentFilter.archivedData();
+  notifications::postNotificationName(kNotifyRouteSearchParameterChanged,
+                                      data ? platform::Value(*data) : platform::Value());
+}
+
+void VXRoutesSearchFilterBar::updateButtonLabels() {
   using Kind = VXRoutesSearchFilterSteps::Kind;
   distanceFilterButton->setTitle(filterSteps->buttonLabel(Kind::Distance, currentFilter),
                                  platform::ui::kControlStateNormal);
   elevationFilterButton->setTitle(filterSteps->buttonLabel(Kind::ElevationGain, currentFilter),
                                   platform::ui::kControlStateNormal);
   auto sheet = vxRoutesSheet();
-  auto icon = VXRoutesTools::smallImageForRouteSportType(filterSportType());
+  auto icon = VXRoutesTools::smallImageForRouteSportType(sportType());
   if (icon) {
     auto normal = colorWith(*icon, vxRoutesColorOr(sheet->colorGrey(), Color::grayColor()));
     auto selected = colorWith(*icon, vxRoutesColorOr(sheet->tintColor(), Color::blueColor()));
@@ -315,7 +360,7 @@ void VXRoutesSearchViewController::updateFilterButtonLabels() {
   updateRangeFilterViewValues();
 }
 
-void VXRoutesSearchViewController::updateRangeFilterViewValues() {
+void VXRoutesSearchFilterBar::updateRangeFilterViewValues() {
   if (currentlyPressedFilterButton == distanceFilterButton ||
       currentlyPressedFilterButton == elevationFilterButton)
     rangeFilterValuesLabel->setText(
@@ -323,8 +368,11 @@ void VXRoutesSearchViewController::updateRangeFilterViewValues() {
             .value_or(""));
 }
 
-void VXRoutesSearchViewController::onFilterSearchButtonTapped() {
-  currentFilter.saveToUserDefaults();
-  if (searchBar)
-    searchBarSearchButtonClicked(*searchBar);
+void VXRoutesSearchFilterBar::dropUnsearchedEdits() {
+  currentFilter = VXRoutesSearchParameter::loadFromUserDefaults();
+  updateButtonLabels();
+}
+
+std::int64_t VXRoutesSearchFilterBar::sportType() const {
+  return VXRoutesSearchBox::sportTypeOfFilter(currentFilter);
 }
