@@ -14,7 +14,6 @@
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
-#include "src/framework/localization/vx_localization.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
@@ -32,7 +31,6 @@
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/controllers/vx_drawer_bar_button_item.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
-#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -51,11 +49,6 @@ using platform::ui::NavigationController;
 using platform::ui::ViewController;
 
 namespace {
-
-std::string masterLocalized(const std::string& key) {
-  auto l10n = VXLocalization::sharedLocalization();
-  return l10n ? l10n->localizedStringWithKey(key, key) : key;
-}
 
 std::shared_ptr<VXUserModule> masterUserModule() {
   return VXUserModule::sharedModule();
@@ -114,6 +107,12 @@ VXMasterViewController::VXMasterViewController(VXMasterServices services)
 std::shared_ptr<VXMasterViewController> VXMasterViewController::create(VXMasterServices services) {
   std::shared_ptr<VXMasterViewController> self(new VXMasterViewController(std::move(services)));
   self->createDrawer();
+  std::weak_ptr<VXMasterViewController> weak = self;
+  // Closing the alert logs out and brings the login.
+  self->authenticationFailure_ = VXAuthenticationFailureAlert::create(self->services_, [weak] {
+    if (auto master = weak.lock())
+      master->logout();
+  });
   self->usersMeAlreadyRequested_ = false;
   self->widgetHandler_ = VXShellScreens::makeWidgetWriter();
   auto helper = VXMagicLinkHelper::sharedInstance();
@@ -470,62 +469,6 @@ void releaseLoginControllerLater(std::shared_ptr<VXLoginController> coordinator)
 void VXMasterViewController::logout() {
   loginController()->logout();
   showLoginAnimated(true);
-}
-
-void VXMasterViewController::listenToUserAuthenticationFailure() {
-  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  services_.setUserAuthenticationFailedBlock([weak] {
-    if (auto self = weak.lock())
-      self->userAuthenticationFailed();
-  });
-}
-
-void VXMasterViewController::ignoreUserAuthenticationFailure() {
-  services_.setUserAuthenticationFailedBlock([] {});
-}
-
-void VXMasterViewController::userAuthenticationFailed() {
-  // The engine calls from its own thread; the current user and the alert belong to the main
-  // thread, so the whole reaction runs there.
-  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  platform::DispatchQueue::main()->async([weak] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    self->services_.cancelAllRequests();
-    auto users = masterUserModule();
-    auto user = users ? users->currentUser() : nullptr;
-    const bool facebook = user && user->loginType() == 2;
-    const std::string title =
-        facebook ? "Your Facebook login has expired" : "Incorrect email or password.";
-    const std::string message =
-        facebook ? "Please log in again with your Facebook account to continue using Facebook."
-                 : "It seems that your password/email has changed. Please log in again.";
-    // The web analytics' debug category.
-    self->services_.trackEvent("debug", "authentication.failed", facebook ? "facebook" : "email");
-    if (self->authenticationFailureAlertVisible_)
-      return;
-    self->authenticationFailureAlertVisible_ = true;
-    self->showAuthenticationFailureAlert(masterLocalized(title), masterLocalized(message));
-  });
-}
-
-void VXMasterViewController::showAuthenticationFailureAlert(const std::string& title,
-                                                            const std::string& message) {
-  authenticationFailureAlert_ = platform::ui::AlertView::create(
-      title, message, sharedAs<VXMasterViewController>(), masterLocalized("OK"));
-  VXOverlayManager::sharedInstance()->registerOverlay(authenticationFailureAlert_);
-  authenticationFailureAlert_->show();
-}
-
-void VXMasterViewController::alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert,
-                                                                int) {
-  if (&alert != authenticationFailureAlert_.get())
-    return;
-  VXOverlayManager::sharedInstance()->unregisterOverlay(authenticationFailureAlert_);
-  authenticationFailureAlert_.reset();
-  logout();
-  authenticationFailureAlertVisible_ = false;
 }
 
 void VXMasterViewController::loginDidFinishWithUser(const UserPtr& user) {

@@ -18,6 +18,7 @@
 #include "src/routes/screens/vx_routes_main_view_controller.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/session/sync/vx_session_sync_module.h"
+#include "src/shell/vx_authentication_failure_alert.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_drawer_menu.h"
 #include "src/shell/vx_drawer_user_view.h"
@@ -40,8 +41,7 @@ class VXMasterViewController : public platform::ui::ViewController,
                                public VXSessionSyncModuleDelegate,
                                public VXRoutesMainViewControllerDelegate,
                                public VXNewsfeedViewControllerDelegate,
-                               public VXMagicLinkSectionOpener,
-                               public platform::ui::AlertViewDelegate {
+                               public VXMagicLinkSectionOpener {
  public:
   static constexpr double kDrawerWidth = 270;
   static constexpr double kHeaderHeight = 118;
@@ -102,13 +102,13 @@ class VXMasterViewController : public platform::ui::ViewController,
   }
   std::shared_ptr<platform::ui::ViewController> loginView() const { return loginView_; }
   void logout();
-  void listenToUserAuthenticationFailure();
-  void ignoreUserAuthenticationFailure();
+  void listenToUserAuthenticationFailure() { authenticationFailure_->listen(); }
+  void ignoreUserAuthenticationFailure() { authenticationFailure_->ignore(); }
   // The failure callback: the network engine calls it on any thread.
-  void userAuthenticationFailed();
-  bool authenticationFailureAlertVisible() const { return authenticationFailureAlertVisible_; }
+  void userAuthenticationFailed() { authenticationFailure_->failed(); }
+  bool authenticationFailureAlertVisible() const { return authenticationFailure_->visible(); }
   std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert() const {
-    return authenticationFailureAlert_;
+    return authenticationFailure_->alert();
   }
   bool usersMeAlreadyRequested() const { return usersMeAlreadyRequested_; }
   bool readyToHandleMagicLinkComponents() const { return readyToHandleMagicLinkComponents_; }
@@ -148,9 +148,6 @@ class VXMasterViewController : public platform::ui::ViewController,
       unsigned category,
       const std::optional<platform::Location>& location);
 
-  // AlertViewDelegate.
-  void alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert, int buttonIndex) override;
-
   const VXMasterServices& services() const { return services_; }
 
  private:
@@ -161,10 +158,8 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::ViewController> topOfItem(const std::shared_ptr<VXDrawerItem>& item,
                                                           bool root) const;
   void selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item);
-  void showAuthenticationFailureAlert(const std::string& title, const std::string& message);
 
   VXMasterServices services_;
-  bool authenticationFailureAlertVisible_ = false;
   bool usersMeAlreadyRequested_ = false;
   bool readyToHandleMagicLinkComponents_ = false;
   std::shared_ptr<VXDrawer> drawer_;
@@ -176,6 +171,6 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::shared_ptr<VXDrawerUserView> userHeaderView_;
   std::shared_ptr<VXWidgetWriter> widgetHandler_;
   std::shared_ptr<platform::ui::BarButtonItem> drawerButton_;
-  std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert_;
+  std::shared_ptr<VXAuthenticationFailureAlert> authenticationFailure_;
   std::vector<platform::ObserverToken> observers_;
 };
