@@ -1,6 +1,5 @@
 #include "src/shell/vx_master_view_controller.h"
 
-#include <charconv>
 #include <mutex>
 
 #include "platform/foundation/dispatch_queue.h"
@@ -26,6 +25,7 @@
 #include "src/session/vx_gps_module.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/shell/vx_login_background.h"
+#include "src/shell/vx_newsfeed_portal_links.h"
 #include "src/shell/vx_shell_pages.h"
 #include "src/shell/vx_tour_helper.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
@@ -66,14 +66,6 @@ struct MasterSlot {
 MasterSlot& masterSlot() {
   static MasterSlot slot;
   return slot;
-}
-
-std::string fixedSixDecimals(double value) {
-  char buffer[64];
-  // Locale-independent: the portal reads a decimal point whatever the user's language.
-  auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  return ec == std::errc() ? std::string(buffer, end) : std::string("0.000000");
 }
 
 }  // namespace
@@ -588,31 +580,10 @@ void VXMasterViewController::onUserDataDidChangeNotification() {
   updateUserDrawerItem();
 }
 
-std::optional<std::string> VXMasterViewController::newsfeedRelativePath(
-    std::uint64_t globalId,
-    unsigned category,
-    const std::optional<platform::Location>& location) {
-  static const char* const kWords[] = {"me_and_my_friends", "around", "photos"};
-  if (category > 2)
-    return std::nullopt;
-  std::string query;
-  if (location)
-    query = "?lat=" + fixedSixDecimals(location->coordinate.latitude) +
-            "&lng=" + fixedSixDecimals(location->coordinate.longitude);
-  return "in-app/iphone/kestravon/users/" + std::to_string(globalId) + "/newsfeed/" +
-         kWords[category] + query;
-}
-
 std::optional<platform::URL> VXMasterViewController::portalWebViewURLToLoad(ViewController&,
                                                                             unsigned category) {
   auto users = masterUserModule();
   auto user = users ? users->currentUser() : nullptr;
-  auto relative =
-      newsfeedRelativePath(user ? user->globalId() : 0, category, services_.mostRecentLocation());
-  if (!relative)
-    return std::nullopt;
-  std::string base = VXSettings::settings()->get(settings::kestravonWebsiteURLString).value_or("");
-  while (!base.empty() && base.back() == '/')
-    base.pop_back();
-  return platform::URL::parse(base + "/" + *relative);
+  return VXNewsfeedPortalLinks::url(user ? user->globalId() : 0, category,
+                                    services_.mostRecentLocation());
 }

@@ -142,11 +142,6 @@ class VXMasterViewController : public platform::ui::ViewController,
   }
   std::optional<platform::URL> portalWebViewURLToLoad(platform::ui::ViewController& screen,
                                                       unsigned category) override;
-  // The newsfeed's page relative to the portal: nullopt for an unknown category.
-  static std::optional<std::string> newsfeedRelativePath(
-      std::uint64_t globalId,
-      unsigned category,
-      const std::optional<platform::Location>& location);
 
   const VXMasterServices& services() const { return services_; }
 
