@@ -7,7 +7,6 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
@@ -45,7 +44,6 @@ using platform::graphics::Color;
 using platform::graphics::Image;
 using platform::graphics::Rect;
 using platform::graphics::Size;
-using platform::ui::NavigationController;
 using platform::ui::ViewController;
 
 namespace {
@@ -150,6 +148,7 @@ void VXMasterViewController::createDrawer() {
   drawer_->setDrawerViewWidth(kDrawerWidth);
   drawer_->setDrawerViewController(menu_);
   drawer_->setBackgroundPatternImage(Tools::launchImage());
+  sections_ = std::make_unique<VXMasterSectionSwitcher>(drawer_, items_);
 }
 
 std::shared_ptr<platform::ui::BarButtonItem> VXMasterViewController::makeDrawerButton(bool tinted) {
@@ -265,23 +264,6 @@ void VXMasterViewController::showLoginAnimated(bool animated) {
   ignoreUserAuthenticationFailure();
 }
 
-void VXMasterViewController::showUserData() {
-  menu_->selectDrawerItem(items_->userDataDrawerItem);
-}
-
-std::shared_ptr<ViewController> VXMasterViewController::topOfItem(
-    const std::shared_ptr<VXDrawerItem>& item,
-    bool root) const {
-  auto nav = std::dynamic_pointer_cast<NavigationController>(item->viewController);
-  if (!nav)
-    return item->viewController;
-  if (root) {
-    auto all = nav->viewControllers();
-    return all.empty() ? nullptr : all.front();
-  }
-  return nav->topViewController();
-}
-
 void VXMasterViewController::showMainWithObject(const Value& object) {
   const bool hadMain = drawer_->mainViewController() != nullptr;
   if (!hadMain)
@@ -293,40 +275,11 @@ void VXMasterViewController::showMainWithObject(const Value& object) {
       object.isNumber() ? static_cast<unsigned>(std::max<std::int64_t>(0, object.integerValue()))
                         : 0;
   services_.enableGPS();
-  if (auto page =
-          std::dynamic_pointer_cast<VXActivityPage>(topOfItem(items_->mainDrawerItem, false))) {
-    page->showSessionSetupWithTransitionType(type);
-    page->setInitialyLoaded(type != 0);
-  }
-  menu_->selectDrawerItem(items_->mainDrawerItem);
-}
-
-void VXMasterViewController::showHistoryWithObject(const Value& object) {
-  menu_->prepareForSelection(items_->historyDrawerItem);
-  std::shared_ptr<platform::Object> session;
-  if (object.isObject())
-    session = object.asObjectOf<VXDatabaseSession>();
-  if (auto screen = std::dynamic_pointer_cast<VXKestravonBaseViewController>(
-          topOfItem(items_->historyDrawerItem, false)))
-    screen->prepareForAppearanceWithObject(session);
-  menu_->selectDrawerItem(items_->historyDrawerItem);
-}
-
-void VXMasterViewController::showSettingsWithObject(const Value& object) {
-  menu_->prepareForSelection(items_->settingsDrawerItem);
-  std::shared_ptr<platform::Object> number;
-  if (object.isNumber())
-    number = std::make_shared<VXSectionNumber>(object.integerValue());
-  if (auto root = topOfItem(items_->settingsDrawerItem, true)) {
-    root->setTitle("");
-    if (auto screen = std::dynamic_pointer_cast<VXKestravonBaseViewController>(root))
-      screen->prepareForAppearanceWithObject(number);
-  }
-  menu_->selectDrawerItem(items_->settingsDrawerItem);
+  sections_->showMain(type);
 }
 
 void VXMasterViewController::selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item) {
-  menu_->selectDrawerItem(item);
+  sections_->select(item);
   listenToUserAuthenticationFailure();
 }
 
@@ -530,34 +483,11 @@ std::shared_ptr<platform::ui::View> VXMasterViewController::loginCustomBackgroun
 // --- events --------------------------------------------------------------------------------
 
 void VXMasterViewController::onRouteSelectedNotificationReceived() {
-  auto routes =
-      std::dynamic_pointer_cast<NavigationController>(items_->routesDrawerItem->viewController);
-  if (!routes || drawer_->mainViewController() != routes)
-    return;
-  if (auto presented = routes->presentedViewController()) {
-    std::weak_ptr<NavigationController> weakRoutes = routes;
-    presented->dismissViewControllerAnimated(true, [weakRoutes] {
-      if (auto nav = weakRoutes.lock())
-        nav->popToRootViewControllerAnimated(true);
-    });
-  } else {
-    std::weak_ptr<NavigationController> weakRoutes = routes;
-    platform::DispatchQueue::main()->after(static_cast<double>(0.8f), [weakRoutes] {
-      if (auto nav = weakRoutes.lock())
-        nav->popToRootViewControllerAnimated(false);
-    });
-  }
-  openAppSection(VXAppSectionMain, true, Value(2));
+  sections_->leaveRoutesForMain([this] { openAppSection(VXAppSectionMain, true, Value(2)); });
 }
 
 void VXMasterViewController::onStoryRunSelectedNotificationReceived() {
-  auto stories = items_->storyRunDrawerItem->viewController;
-  if (!stories || drawer_->mainViewController() != stories)
-    return;
-  openAppSection(VXAppSectionMain, true, Value(2));
-  if (auto nav = std::dynamic_pointer_cast<NavigationController>(stories);
-      nav && nav->presentedViewController())
-    nav->popToRootViewControllerAnimated(true);
+  sections_->leaveStoryRunForMain([this] { openAppSection(VXAppSectionMain, true, Value(2)); });
 }
 
 void VXMasterViewController::onUserChangedNotificationReceived() {

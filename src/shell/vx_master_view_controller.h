@@ -24,6 +24,7 @@
 #include "src/shell/vx_drawer_user_view.h"
 #include "src/shell/vx_magic_link_helper.h"
 #include "src/shell/vx_master_drawer_items.h"
+#include "src/shell/vx_master_section_switcher.h"
 #include "src/shell/vx_master_services.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/user/login/vx_login_strategy.h"
@@ -59,12 +60,12 @@ class VXMasterViewController : public platform::ui::ViewController,
   void openAppSection(unsigned section, bool animated, const platform::Value& object = {});
   void openStartupSection();
   void showLoginAnimated(bool animated);
-  void showUserData();
+  void showUserData() { sections_->select(items_->userDataDrawerItem); }
   void showMainWithObject(const platform::Value& object);
-  void showHistoryWithObject(const platform::Value& object);
+  void showHistoryWithObject(const platform::Value& object) { sections_->showHistory(object); }
   void showRoutesWithObject(const platform::Value& object);
   void showTrainingPlansWithObject(const platform::Value& object);
-  void showSettingsWithObject(const platform::Value& object);
+  void showSettingsWithObject(const platform::Value& object) { sections_->showSettings(object); }
   void showStoryRunning();
   void showStatistics();
 
@@ -150,8 +151,6 @@ class VXMasterViewController : public platform::ui::ViewController,
   explicit VXMasterViewController(VXMasterServices services);
   void createDrawer();
   void registerNotifications();
-  std::shared_ptr<platform::ui::ViewController> topOfItem(const std::shared_ptr<VXDrawerItem>& item,
-                                                          bool root) const;
   void selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item);
 
   VXMasterServices services_;
@@ -161,6 +160,7 @@ class VXMasterViewController : public platform::ui::ViewController,
   std::weak_ptr<VXMagicLinkHelper> magicLinkHelper_;
   std::shared_ptr<VXMasterDrawerItems> items_;
   std::shared_ptr<VXDrawerViewController> menu_;
+  std::unique_ptr<VXMasterSectionSwitcher> sections_;
   std::shared_ptr<VXLoginController> loginController_;
   std::shared_ptr<platform::ui::ViewController> loginView_;
   std::shared_ptr<VXDrawerUserView> userHeaderView_;
