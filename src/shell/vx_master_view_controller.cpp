@@ -1,6 +1,5 @@
 #include "src/shell/vx_master_view_controller.h"
 
-#include <charconv>
 #include <mutex>
 
 #include "platform/foundation/dispatch_queue.h"
@@ -8,13 +7,11 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/nib_registry.h"
 #include "platform/ui/screen.h"
-#include "src/database/objects/vx_database_session_records.h"
 #include "src/database/objects/vx_database_user.h"
 #include "src/framework/analytics/vx_analytics_tracking.h"
 #include "src/framework/appsettings/vx_kestravon_settings.h"
 #include "src/framework/common/vx_notification_helpers.h"
 #include "src/framework/helpers/tools.h"
-#include "src/framework/localization/vx_localization.h"
 #include "src/framework/settings/vx_settings.h"
 #include "src/framework/sporttypes/vx_sport_types_helper.h"
 #include "src/framework/units/vx_unit_settings.h"
@@ -27,12 +24,12 @@
 #include "src/session/vx_gps_module.h"
 #include "src/shell/vx_app_shell.h"
 #include "src/shell/vx_login_background.h"
+#include "src/shell/vx_newsfeed_portal_links.h"
 #include "src/shell/vx_shell_pages.h"
 #include "src/shell/vx_tour_helper.h"
 #include "src/tracker/modules/vx_tarvo_viewer_module.h"
 #include "src/uikit/controllers/vx_drawer_bar_button_item.h"
 #include "src/uikit/controllers/vx_kestravon_base_view_controller.h"
-#include "src/uikit/controllers/vx_overlay_manager.h"
 #include "src/uikit/controllers/vx_placeholder_screens.h"
 #include "src/uikit/image/vx_image_extensions.h"
 #include "src/uikit/stylesheet/vx_kestravon_style_sheet.h"
@@ -47,15 +44,9 @@ using platform::graphics::Color;
 using platform::graphics::Image;
 using platform::graphics::Rect;
 using platform::graphics::Size;
-using platform::ui::NavigationController;
 using platform::ui::ViewController;
 
 namespace {
-
-std::string masterLocalized(const std::string& key) {
-  auto l10n = VXLocalization::sharedLocalization();
-  return l10n ? l10n->localizedStringWithKey(key, key) : key;
-}
 
 std::shared_ptr<VXUserModule> masterUserModule() {
   return VXUserModule::sharedModule();
@@ -73,14 +64,6 @@ struct MasterSlot {
 MasterSlot& masterSlot() {
   static MasterSlot slot;
   return slot;
-}
-
-std::string fixedSixDecimals(double value) {
-  char buffer[64];
-  // Locale-independent: the portal reads a decimal point whatever the user's language.
-  auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  return ec == std::errc() ? std::string(buffer, end) : std::string("0.000000");
 }
 
 }  // namespace
@@ -114,6 +97,12 @@ VXMasterViewController::VXMasterViewController(VXMasterServices services)
 std::shared_ptr<VXMasterViewController> VXMasterViewController::create(VXMasterServices services) {
   std::shared_ptr<VXMasterViewController> self(new VXMasterViewController(std::move(services)));
   self->createDrawer();
+  std::weak_ptr<VXMasterViewController> weak = self;
+  // Closing the alert logs out and brings the login.
+  self->authenticationFailure_ = VXAuthenticationFailureAlert::create(self->services_, [weak] {
+    if (auto master = weak.lock())
+      master->logout();
+  });
   self->usersMeAlreadyRequested_ = false;
   self->widgetHandler_ = VXShellScreens::makeWidgetWriter();
   auto helper = VXMagicLinkHelper::sharedInstance();
@@ -159,6 +148,7 @@ void VXMasterViewController::createDrawer() {
   drawer_->setDrawerViewWidth(kDrawerWidth);
   drawer_->setDrawerViewController(menu_);
   drawer_->setBackgroundPatternImage(Tools::launchImage());
+  sections_ = std::make_unique<VXMasterSectionSwitcher>(drawer_, items_);
 }
 
 std::shared_ptr<platform::ui::BarButtonItem> VXMasterViewController::makeDrawerButton(bool tinted) {
@@ -274,23 +264,6 @@ void VXMasterViewController::showLoginAnimated(bool animated) {
   ignoreUserAuthenticationFailure();
 }
 
-void VXMasterViewController::showUserData() {
-  menu_->selectDrawerItem(items_->userDataDrawerItem);
-}
-
-std::shared_ptr<ViewController> VXMasterViewController::topOfItem(
-    const std::shared_ptr<VXDrawerItem>& item,
-    bool root) const {
-  auto nav = std::dynamic_pointer_cast<NavigationController>(item->viewController);
-  if (!nav)
-    return item->viewController;
-  if (root) {
-    auto all = nav->viewControllers();
-    return all.empty() ? nullptr : all.front();
-  }
-  return nav->topViewController();
-}
-
 void VXMasterViewController::showMainWithObject(const Value& object) {
   const bool hadMain = drawer_->mainViewController() != nullptr;
   if (!hadMain)
@@ -302,40 +275,11 @@ void VXMasterViewController::showMainWithObject(const Value& object) {
       object.isNumber() ? static_cast<unsigned>(std::max<std::int64_t>(0, object.integerValue()))
                         : 0;
   services_.enableGPS();
-  if (auto page =
-          std::dynamic_pointer_cast<VXActivityPage>(topOfItem(items_->mainDrawerItem, false))) {
-    page->showSessionSetupWithTransitionType(type);
-    page->setInitialyLoaded(type != 0);
-  }
-  menu_->selectDrawerItem(items_->mainDrawerItem);
-}
-
-void VXMasterViewController::showHistoryWithObject(const Value& object) {
-  menu_->prepareForSelection(items_->historyDrawerItem);
-  std::shared_ptr<platform::Object> session;
-  if (object.isObject())
-    session = object.asObjectOf<VXDatabaseSession>();
-  if (auto screen = std::dynamic_pointer_cast<VXKestravonBaseViewController>(
-          topOfItem(items_->historyDrawerItem, false)))
-    screen->prepareForAppearanceWithObject(session);
-  menu_->selectDrawerItem(items_->historyDrawerItem);
-}
-
-void VXMasterViewController::showSettingsWithObject(const Value& object) {
-  menu_->prepareForSelection(items_->settingsDrawerItem);
-  std::shared_ptr<platform::Object> number;
-  if (object.isNumber())
-    number = std::make_shared<VXSectionNumber>(object.integerValue());
-  if (auto root = topOfItem(items_->settingsDrawerItem, true)) {
-    root->setTitle("");
-    if (auto screen = std::dynamic_pointer_cast<VXKestravonBaseViewController>(root))
-      screen->prepareForAppearanceWithObject(number);
-  }
-  menu_->selectDrawerItem(items_->settingsDrawerItem);
+  sections_->showMain(type);
 }
 
 void VXMasterViewController::selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item) {
-  menu_->selectDrawerItem(item);
+  sections_->select(item);
   listenToUserAuthenticationFailure();
 }
 
@@ -472,62 +416,6 @@ void VXMasterViewController::logout() {
   showLoginAnimated(true);
 }
 
-void VXMasterViewController::listenToUserAuthenticationFailure() {
-  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  services_.setUserAuthenticationFailedBlock([weak] {
-    if (auto self = weak.lock())
-      self->userAuthenticationFailed();
-  });
-}
-
-void VXMasterViewController::ignoreUserAuthenticationFailure() {
-  services_.setUserAuthenticationFailedBlock([] {});
-}
-
-void VXMasterViewController::userAuthenticationFailed() {
-  // The engine calls from its own thread; the current user and the alert belong to the main
-  // thread, so the whole reaction runs there.
-  std::weak_ptr<VXMasterViewController> weak = sharedAs<VXMasterViewController>();
-  platform::DispatchQueue::main()->async([weak] {
-    auto self = weak.lock();
-    if (!self)
-      return;
-    self->services_.cancelAllRequests();
-    auto users = masterUserModule();
-    auto user = users ? users->currentUser() : nullptr;
-    const bool facebook = user && user->loginType() == 2;
-    const std::string title =
-        facebook ? "Your Facebook login has expired" : "Incorrect email or password.";
-    const std::string message =
-        facebook ? "Please log in again with your Facebook account to continue using Facebook."
-                 : "It seems that your password/email has changed. Please log in again.";
-    // The web analytics' debug category.
-    self->services_.trackEvent("debug", "authentication.failed", facebook ? "facebook" : "email");
-    if (self->authenticationFailureAlertVisible_)
-      return;
-    self->authenticationFailureAlertVisible_ = true;
-    self->showAuthenticationFailureAlert(masterLocalized(title), masterLocalized(message));
-  });
-}
-
-void VXMasterViewController::showAuthenticationFailureAlert(const std::string& title,
-                                                            const std::string& message) {
-  authenticationFailureAlert_ = platform::ui::AlertView::create(
-      title, message, sharedAs<VXMasterViewController>(), masterLocalized("OK"));
-  VXOverlayManager::sharedInstance()->registerOverlay(authenticationFailureAlert_);
-  authenticationFailureAlert_->show();
-}
-
-void VXMasterViewController::alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert,
-                                                                int) {
-  if (&alert != authenticationFailureAlert_.get())
-    return;
-  VXOverlayManager::sharedInstance()->unregisterOverlay(authenticationFailureAlert_);
-  authenticationFailureAlert_.reset();
-  logout();
-  authenticationFailureAlertVisible_ = false;
-}
-
 void VXMasterViewController::loginDidFinishWithUser(const UserPtr& user) {
   const bool hadMain = drawer_->mainViewController() != nullptr;
   const bool localUser = !user || !user->isGlobalUser();
@@ -595,34 +483,11 @@ std::shared_ptr<platform::ui::View> VXMasterViewController::loginCustomBackgroun
 // --- events --------------------------------------------------------------------------------
 
 void VXMasterViewController::onRouteSelectedNotificationReceived() {
-  auto routes =
-      std::dynamic_pointer_cast<NavigationController>(items_->routesDrawerItem->viewController);
-  if (!routes || drawer_->mainViewController() != routes)
-    return;
-  if (auto presented = routes->presentedViewController()) {
-    std::weak_ptr<NavigationController> weakRoutes = routes;
-    presented->dismissViewControllerAnimated(true, [weakRoutes] {
-      if (auto nav = weakRoutes.lock())
-        nav->popToRootViewControllerAnimated(true);
-    });
-  } else {
-    std::weak_ptr<NavigationController> weakRoutes = routes;
-    platform::DispatchQueue::main()->after(static_cast<double>(0.8f), [weakRoutes] {
-      if (auto nav = weakRoutes.lock())
-        nav->popToRootViewControllerAnimated(false);
-    });
-  }
-  openAppSection(VXAppSectionMain, true, Value(2));
+  sections_->leaveRoutesForMain([this] { openAppSection(VXAppSectionMain, true, Value(2)); });
 }
 
 void VXMasterViewController::onStoryRunSelectedNotificationReceived() {
-  auto stories = items_->storyRunDrawerItem->viewController;
-  if (!stories || drawer_->mainViewController() != stories)
-    return;
-  openAppSection(VXAppSectionMain, true, Value(2));
-  if (auto nav = std::dynamic_pointer_cast<NavigationController>(stories);
-      nav && nav->presentedViewController())
-    nav->popToRootViewControllerAnimated(true);
+  sections_->leaveStoryRunForMain([this] { openAppSection(VXAppSectionMain, true, Value(2)); });
 }
 
 void VXMasterViewController::onUserChangedNotificationReceived() {
@@ -645,31 +510,10 @@ void VXMasterViewController::onUserDataDidChangeNotification() {
   updateUserDrawerItem();
 }
 
-std::optional<std::string> VXMasterViewController::newsfeedRelativePath(
-    std::uint64_t globalId,
-    unsigned category,
-    const std::optional<platform::Location>& location) {
-  static const char* const kWords[] = {"me_and_my_friends", "around", "photos"};
-  if (category > 2)
-    return std::nullopt;
-  std::string query;
-  if (location)
-    query = "?lat=" + fixedSixDecimals(location->coordinate.latitude) +
-            "&lng=" + fixedSixDecimals(location->coordinate.longitude);
-  return "in-app/iphone/kestravon/users/" + std::to_string(globalId) + "/newsfeed/" +
-         kWords[category] + query;
-}
-
 std::optional<platform::URL> VXMasterViewController::portalWebViewURLToLoad(ViewController&,
                                                                             unsigned category) {
   auto users = masterUserModule();
   auto user = users ? users->currentUser() : nullptr;
-  auto relative =
-      newsfeedRelativePath(user ? user->globalId() : 0, category, services_.mostRecentLocation());
-  if (!relative)
-    return std::nullopt;
-  std::string base = VXSettings::settings()->get(settings::kestravonWebsiteURLString).value_or("");
-  while (!base.empty() && base.back() == '/')
-    base.pop_back();
-  return platform::URL::parse(base + "/" + *relative);
+  return VXNewsfeedPortalLinks::url(user ? user->globalId() : 0, category,
+                                    services_.mostRecentLocation());
 }

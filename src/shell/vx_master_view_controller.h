@@ -18,11 +18,13 @@
 #include "src/routes/screens/vx_routes_main_view_controller.h"
 #include "src/rules/engine/vx_rule_engine.h"
 #include "src/session/sync/vx_session_sync_module.h"
+#include "src/shell/vx_authentication_failure_alert.h"
 #include "src/shell/vx_drawer.h"
 #include "src/shell/vx_drawer_menu.h"
 #include "src/shell/vx_drawer_user_view.h"
 #include "src/shell/vx_magic_link_helper.h"
 #include "src/shell/vx_master_drawer_items.h"
+#include "src/shell/vx_master_section_switcher.h"
 #include "src/shell/vx_master_services.h"
 #include "src/shell/vx_shell_screens.h"
 #include "src/user/login/vx_login_strategy.h"
@@ -40,8 +42,7 @@ class VXMasterViewController : public platform::ui::ViewController,
                                public VXSessionSyncModuleDelegate,
                                public VXRoutesMainViewControllerDelegate,
                                public VXNewsfeedViewControllerDelegate,
-                               public VXMagicLinkSectionOpener,
-                               public platform::ui::AlertViewDelegate {
+                               public VXMagicLinkSectionOpener {
  public:
   static constexpr double kDrawerWidth = 270;
   static constexpr double kHeaderHeight = 118;
@@ -59,12 +60,12 @@ class VXMasterViewController : public platform::ui::ViewController,
   void openAppSection(unsigned section, bool animated, const platform::Value& object = {});
   void openStartupSection();
   void showLoginAnimated(bool animated);
-  void showUserData();
+  void showUserData() { sections_->select(items_->userDataDrawerItem); }
   void showMainWithObject(const platform::Value& object);
-  void showHistoryWithObject(const platform::Value& object);
+  void showHistoryWithObject(const platform::Value& object) { sections_->showHistory(object); }
   void showRoutesWithObject(const platform::Value& object);
   void showTrainingPlansWithObject(const platform::Value& object);
-  void showSettingsWithObject(const platform::Value& object);
+  void showSettingsWithObject(const platform::Value& object) { sections_->showSettings(object); }
   void showStoryRunning();
   void showStatistics();
 
@@ -102,13 +103,13 @@ class VXMasterViewController : public platform::ui::ViewController,
   }
   std::shared_ptr<platform::ui::ViewController> loginView() const { return loginView_; }
   void logout();
-  void listenToUserAuthenticationFailure();
-  void ignoreUserAuthenticationFailure();
+  void listenToUserAuthenticationFailure() { authenticationFailure_->listen(); }
+  void ignoreUserAuthenticationFailure() { authenticationFailure_->ignore(); }
   // The failure callback: the network engine calls it on any thread.
-  void userAuthenticationFailed();
-  bool authenticationFailureAlertVisible() const { return authenticationFailureAlertVisible_; }
+  void userAuthenticationFailed() { authenticationFailure_->failed(); }
+  bool authenticationFailureAlertVisible() const { return authenticationFailure_->visible(); }
   std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert() const {
-    return authenticationFailureAlert_;
+    return authenticationFailure_->alert();
   }
   bool usersMeAlreadyRequested() const { return usersMeAlreadyRequested_; }
   bool readyToHandleMagicLinkComponents() const { return readyToHandleMagicLinkComponents_; }
@@ -142,14 +143,6 @@ class VXMasterViewController : public platform::ui::ViewController,
   }
   std::optional<platform::URL> portalWebViewURLToLoad(platform::ui::ViewController& screen,
                                                       unsigned category) override;
-  // The newsfeed's page relative to the portal: nullopt for an unknown category.
-  static std::optional<std::string> newsfeedRelativePath(
-      std::uint64_t globalId,
-      unsigned category,
-      const std::optional<platform::Location>& location);
-
-  // AlertViewDelegate.
-  void alertViewDidDismissWithButtonIndex(platform::ui::AlertView& alert, int buttonIndex) override;
 
   const VXMasterServices& services() const { return services_; }
 
@@ -158,24 +151,21 @@ class VXMasterViewController : public platform::ui::ViewController,
   explicit VXMasterViewController(VXMasterServices services);
   void createDrawer();
   void registerNotifications();
-  std::shared_ptr<platform::ui::ViewController> topOfItem(const std::shared_ptr<VXDrawerItem>& item,
-                                                          bool root) const;
   void selectItemAndListen(const std::shared_ptr<VXDrawerItem>& item);
-  void showAuthenticationFailureAlert(const std::string& title, const std::string& message);
 
   VXMasterServices services_;
-  bool authenticationFailureAlertVisible_ = false;
   bool usersMeAlreadyRequested_ = false;
   bool readyToHandleMagicLinkComponents_ = false;
   std::shared_ptr<VXDrawer> drawer_;
   std::weak_ptr<VXMagicLinkHelper> magicLinkHelper_;
   std::shared_ptr<VXMasterDrawerItems> items_;
   std::shared_ptr<VXDrawerViewController> menu_;
+  std::unique_ptr<VXMasterSectionSwitcher> sections_;
   std::shared_ptr<VXLoginController> loginController_;
   std::shared_ptr<platform::ui::ViewController> loginView_;
   std::shared_ptr<VXDrawerUserView> userHeaderView_;
   std::shared_ptr<VXWidgetWriter> widgetHandler_;
   std::shared_ptr<platform::ui::BarButtonItem> drawerButton_;
-  std::shared_ptr<platform::ui::AlertView> authenticationFailureAlert_;
+  std::shared_ptr<VXAuthenticationFailureAlert> authenticationFailure_;
   std::vector<platform::ObserverToken> observers_;
 };

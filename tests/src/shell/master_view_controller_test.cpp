@@ -511,8 +511,8 @@ TEST_F(MasterViewControllerTest, TheNewsfeedPagesCarryUserAndPlace) {
     EXPECT_EQ(url ? std::optional<std::string>(url->absoluteString()) : std::nullopt, c.url);
   }
   calls->location.reset();
-  EXPECT_EQ(VXMasterViewController::newsfeedRelativePath(12345, 1, std::nullopt),
-            "in-app/iphone/kestravon/users/12345/newsfeed/around");
+  EXPECT_EQ(master->portalWebViewURLToLoad(*master, 1)->absoluteString(),
+            "https://portal.example/in-app/iphone/kestravon/users/12345/newsfeed/around");
 }
 
 TEST_F(MasterViewControllerTest, AProfileChangeWritesTheUnitsInOneSave) {
