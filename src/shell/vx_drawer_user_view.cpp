@@ -254,22 +254,25 @@ VXDrawerUserView::SessionTotals VXDrawerUserView::sessionTotalsOfList(
   auto context = VXDatabaseSession::createNewContext();
   if (!context || listID.isTemporaryID())
     return totals;
-  auto list = context->objectWithID(listID);
-  if (!list)
-    return totals;
-  auto predicate =
-      platform::coredata::Predicate::parse("sessionInfo == %@", {platform::Value(list)});
-  if (!predicate)
-    return totals;
-  auto request = platform::coredata::FetchRequest::withEntityName("VXCoreDataSession");
-  request.predicate = *predicate;
-  if (auto count = context->countForFetchRequest(request))
-    totals.count = *count;
-  request.resultType = platform::coredata::FetchResultType::Dictionary;
-  request.expressionsToFetch = {
-      {"sumDistance", "sum:", "distance", platform::coredata::AttributeType::Float}};
-  if (auto rows = context->fetchDictionaries(request); rows && !rows->empty())
-    totals.distance = (*rows)[0]["sumDistance"].floatValue();
+  // On the context's own queue: the main context's saves are merged into it there.
+  context->performBlockAndWait([&] {
+    auto list = context->objectWithID(listID);
+    if (!list)
+      return;
+    auto predicate =
+        platform::coredata::Predicate::parse("sessionInfo == %@", {platform::Value(list)});
+    if (!predicate)
+      return;
+    auto request = platform::coredata::FetchRequest::withEntityName("VXCoreDataSession");
+    request.predicate = *predicate;
+    if (auto count = context->countForFetchRequest(request))
+      totals.count = *count;
+    request.resultType = platform::coredata::FetchResultType::Dictionary;
+    request.expressionsToFetch = {
+        {"sumDistance", "sum:", "distance", platform::coredata::AttributeType::Float}};
+    if (auto rows = context->fetchDictionaries(request); rows && !rows->empty())
+      totals.distance = (*rows)[0]["sumDistance"].floatValue();
+  });
   return totals;
 }
 
