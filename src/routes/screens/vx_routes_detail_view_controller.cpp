@@ -1,5 +1,7 @@
 #include "src/routes/screens/vx_routes_detail_view_controller.h"
 
+#include "src/routes/screens/vx_route_detail_values_strip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,8 +38,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kValuesHeight = 50;
-constexpr double kButtonsHeight = 40;
 constexpr double kCardMargin = 10;
 constexpr double kCardInset = 12;
 constexpr double kHeadlineHeight = 20;
@@ -50,13 +50,6 @@ std::shared_ptr<Label> detailLabel() {
   auto label = std::make_shared<Label>();
   label->setBackgroundColor(Color::clearColor());
   return label;
-}
-
-std::shared_ptr<platform::graphics::Image> detailIcon(const std::string& name,
-                                                      const Color& tint,
-                                                      Size size) {
-  auto image = vxRoutesImage(name, tint);
-  return image ? resizedImageWithSize(*image, size) : nullptr;
 }
 
 }  // namespace
@@ -91,29 +84,8 @@ void VXRoutesDetailViewController::loadView() {
                                   platform::ui::kAutoresizingFlexibleHeight);
   root->addSubview(scrollView);
 
-  mapBottomView = std::make_shared<View>();
-  mapBottomView->setClipsToBounds(true);
-  mapBottomValuesView = std::make_shared<View>();
-  distanceHeadlineLabel = detailLabel();
-  elevationHeadlineLabel = detailLabel();
-  ratingHeadlineLabel = detailLabel();
-  distanceLabel = detailLabel();
-  elevationLabel = detailLabel();
-  for (const auto& label : {distanceHeadlineLabel, elevationHeadlineLabel, ratingHeadlineLabel,
-                            distanceLabel, elevationLabel}) {
-    label->setTextAlignment(platform::ui::TextAlignment::Center);
-    mapBottomValuesView->addSubview(label);
-  }
-  rateStarView = std::make_shared<VXStarRatingView>(Rect(0, 0, 80, 14));
-  mapBottomValuesView->addSubview(rateStarView);
-  rateStarViewBig = std::make_shared<VXStarRatingView>(Rect(0, 0, 255, 35));
-  mapBottomView->addSubview(mapBottomValuesView);
-  mapBottomView->addSubview(rateStarViewBig);
-  rateRouteButton = std::make_shared<Button>(Rect(), platform::ui::ButtonType::Custom);
-  bookmarkButton = std::make_shared<Button>(Rect(), platform::ui::ButtonType::Custom);
-  mapBottomView->addSubview(rateRouteButton);
-  mapBottomView->addSubview(bookmarkButton);
-  scrollView->addSubview(mapBottomView);
+  valuesStrip = std::make_shared<VXRouteDetailValuesStrip>();
+  scrollView->addSubview(valuesStrip->mapBottomView);
 
   firstSegmentViewContainer = std::make_shared<View>();
   descriptionHeadlineLabel = detailLabel();
@@ -193,19 +165,7 @@ void VXRoutesDetailViewController::viewDidLoad() {
     });
   }
 
-  // The two star views: the community rating, and the user's own stars in the panel.
-  const double h = rateStarView->bounds().height();
-  rateStarView->setFullImage(VXRoutesUtil::yellowStarImageWithSize({h, h}));
-  rateStarView->setEmptyImage(VXRoutesUtil::greyStarImageWithSize({h, h}));
-  rateStarView->setPadding(1);
-  rateStarView->setAlignment(VXStarRatingView::Alignment::Center);
-  rateStarView->setEditable(false);
-  rateStarViewBig->setFullImage(VXRoutesUtil::yellowStarImageWithSize({35, 35}));
-  rateStarViewBig->setEmptyImage(VXRoutesUtil::greyStarImageWithSize({35, 35}));
-  rateStarViewBig->setPadding(20);
-  rateStarViewBig->setAlignment(VXStarRatingView::Alignment::Left);
-  rateStarViewBig->setEditable(true);
-  rateStarViewBig->setDelegate(weak);
+  valuesStrip->setUpStars(weak);
   useRouteButton->setEnabled(true);
 
   map->setDelegate(weak);
@@ -239,10 +199,10 @@ void VXRoutesDetailViewController::viewDidLoad() {
         (self.get()->*action)();
     };
   };
-  rateRouteButton->addTarget(bind(&VXRoutesDetailViewController::rateRoute),
-                             platform::ui::kControlEventTouchUpInside);
-  bookmarkButton->addTarget(bind(&VXRoutesDetailViewController::bookmarkThisRoute),
-                            platform::ui::kControlEventTouchUpInside);
+  valuesStrip->rateRouteButton->addTarget(bind(&VXRoutesDetailViewController::rateRoute),
+                                          platform::ui::kControlEventTouchUpInside);
+  valuesStrip->bookmarkButton->addTarget(bind(&VXRoutesDetailViewController::bookmarkThisRoute),
+                                         platform::ui::kControlEventTouchUpInside);
   useRouteButton->addTarget(bind(&VXRoutesDetailViewController::useThisRoute),
                             platform::ui::kControlEventTouchUpInside);
   showMoreDescriptionButton->addTarget(bind(&VXRoutesDetailViewController::showWholeDescription),
@@ -289,20 +249,10 @@ void VXRoutesDetailViewController::styleUI() {
   const Color tint = vxRoutesColorOr(sheet->tintColor());
   if (auto bg = sheet->bgColorMain())
     view()->setBackgroundColor(*bg);
-  for (const auto& card : {firstSegmentViewContainer, secondSegmentViewContainer, mapBottomView})
+  for (const auto& card : {firstSegmentViewContainer, secondSegmentViewContainer})
     card->setBackgroundColor(sheet->cardBgColor().value_or(Color::whiteColor()));
-  const auto valueFont = sheet->fontWithSize(6, 3, vxRoutesColorOr(sheet->fontColorGreyDark()));
-  setStyleSheetFont(*distanceLabel, valueFont);
-  setStyleSheetFont(*elevationLabel, valueFont);
-  for (const auto& headline : {distanceHeadlineLabel, elevationHeadlineLabel, ratingHeadlineLabel})
-    setStyleSheetFont(*headline, sheet->fontSubline());
+  valuesStrip->style();
   const auto buttonFont = sheet->fontWithSize(2, 2, tint);
-  setStyleSheetFont(*rateRouteButton, buttonFont);
-  setStyleSheetFont(*bookmarkButton, buttonFont);
-  rateRouteButton->setImage(VXRoutesUtil::starImageWithColor(tint, {15, 15}),
-                            platform::ui::kControlStateNormal);
-  bookmarkButton->setImage(detailIcon("ic_flag", tint, {15, 15}),
-                           platform::ui::kControlStateNormal);
   for (const auto& headline :
        {descriptionHeadlineLabel, elevationChartHeadlineLabel, tagsHeadlineLabel})
     setStyleSheetFont(*headline, sheet->cardHeaderFont());
@@ -316,9 +266,6 @@ void VXRoutesDetailViewController::styleUI() {
 }
 
 void VXRoutesDetailViewController::initializeViewWithRouteValues() {
-  const bool metric = vxRoutesIsMetric();
-  distanceFormatter = std::make_shared<VXDistanceFormatter>(1, metric, true);
-  elevationFormatter = std::make_shared<VXElevationFormatter>(1, metric, true);
   updateDistanceAndElevationLabels();
   updateRatingUI();
   descriptionLabel->setText(route_ ? route_->notes() : "");
@@ -360,16 +307,8 @@ void VXRoutesDetailViewController::initializeViewWithRouteValues() {
 }
 
 void VXRoutesDetailViewController::updateDistanceAndElevationLabels() {
-  if (!route_)
-    return;
-  const platform::Value distance(route_->distance());
-  distanceLabel->setText(distanceFormatter->stringForObjectValue(distance).value_or(""));
-  distanceHeadlineLabel->setText(vxRoutesLocalized("Distance") + " (" +
-                                 distanceFormatter->unit(distance).value_or("") + ")");
-  const platform::Value gain(route_->elevationGain());
-  elevationLabel->setText(elevationFormatter->stringForObjectValue(gain).value_or(""));
-  elevationHeadlineLabel->setText(vxRoutesLocalized("Elevation") + " (" +
-                                  elevationFormatter->unit(gain).value_or("") + ")");
+  if (route_)
+    valuesStrip->showValues(route_);
 }
 
 void VXRoutesDetailViewController::registerNotifications() {
@@ -379,20 +318,10 @@ void VXRoutesDetailViewController::registerNotifications() {
         if (auto self = weak.lock())
           self->onRoutesDataChanged();
       }));
-  if (auto settings = VXSettings::settings())
-    metricToken_ =
-        settings->addObserverForSetting(settings::isMetric, std::function<void()>([weak] {
-                                          if (auto self = weak.lock())
-                                            self->onSettingsMetricChanged(vxRoutesIsMetric());
-                                        }));
 }
 
 void VXRoutesDetailViewController::onSettingsMetricChanged(bool metric) {
-  for (const auto& formatter :
-       std::vector<VXNumberFormatterBase*>{distanceFormatter.get(), elevationFormatter.get()})
-    if (formatter && formatter->metric() != metric)
-      formatter->setMetric(metric);
-  updateDistanceAndElevationLabels();
+  valuesStrip->setMetric(metric);
 }
 
 void VXRoutesDetailViewController::onRoutesDataChanged() {
@@ -405,21 +334,7 @@ void VXRoutesDetailViewController::layoutPage() {
   const double W = view()->bounds().width();
   const double H = view()->bounds().height();
   double y = kMapContainerHeight;
-  mapBottomView->setFrame(Rect(0, y, W, kValuesHeight + kButtonsHeight));
-  mapBottomValuesView->setFrame(Rect(mapBottomValuesViewLeftConstraint, 0, W, kValuesHeight));
-  const double column = W / 3;
-  auto place = [&](Label& headline, Label& value, int i) {
-    headline.setFrame(Rect(column * i, 6, column, 16));
-    value.setFrame(Rect(column * i, 22, column, 24));
-  };
-  place(*distanceHeadlineLabel, *distanceLabel, 0);
-  place(*elevationHeadlineLabel, *elevationLabel, 1);
-  ratingHeadlineLabel->setFrame(Rect(column * 2, 6, column, 16));
-  rateStarView->setFrame(Rect(column * 2 + (column - 80) / 2, 28, 80, 14));
-  rateStarViewBig->setFrame(Rect(mapBottomValuesViewLeftConstraint + W + 20, 8, W - 40, 35));
-  rateRouteButton->setFrame(Rect(0, kValuesHeight, W / 2, kButtonsHeight));
-  bookmarkButton->setFrame(Rect(W / 2, kValuesHeight, W / 2, kButtonsHeight));
-  y += kValuesHeight + kButtonsHeight + kCardMargin;
+  y += valuesStrip->layout(y, W) + kCardMargin;
 
   const double cardWidth = W - 2 * kCardMargin;
   const double textWidth = cardWidth - 2 * kCardInset;
@@ -534,7 +449,7 @@ void VXRoutesDetailViewController::enlargeMap() {
       kMapAnimationDuration,
       [self] {
         self->view()->layoutIfNeeded();
-        self->mapBottomView->setHidden(true);
+        self->valuesStrip->mapBottomView->setHidden(true);
         self->useRouteViewContainer->setHidden(true);
         self->mapViewController_->setVerticalPaddingMultiplier(0.0f);
       },
@@ -567,7 +482,7 @@ void VXRoutesDetailViewController::mapViewControllerDismissedFullScreen(VXMapVie
       kMapAnimationDuration,
       [self] {
         self->view()->layoutIfNeeded();
-        self->mapBottomView->setHidden(false);
+        self->valuesStrip->mapBottomView->setHidden(false);
         self->useRouteViewContainer->setHidden(false);
         self->mapViewController_->setVerticalPaddingMultiplier(
             static_cast<float>(kMapPaddingMultiplier));
@@ -592,26 +507,16 @@ void VXRoutesDetailViewController::showWholeDescription() {
 // Rating, flagging and use ------------------------------------------------------------------
 
 void VXRoutesDetailViewController::updateRatingUI() {
-  if (!route_)
-    return;
-  const auto community = route_->communityRating();
-  rateStarView->setRate(static_cast<float>(community.value_or(0)));
-  if (community)
-    ratingHeadlineLabel->setText(vxRoutesLocalized("Rating") + " (" +
-                                 std::to_string(route_->ratingsCount().value_or(0)) + ")");
-  else
-    ratingHeadlineLabel->setText(vxRoutesLocalized("Rating"));
-  updateRatingButtonUI(static_cast<std::int32_t>(route_->ownRating().value_or(0)) > 0);
+  if (route_)
+    valuesStrip->showRating(*route_);
 }
 
 void VXRoutesDetailViewController::updateRatingButtonUI(bool rated) {
-  rateRouteButton->setTitle(vxRoutesLocalized(rated ? "Rated" : "Rate Route"),
-                            platform::ui::kControlStateNormal);
+  valuesStrip->showRated(rated);
 }
 
 void VXRoutesDetailViewController::updateBookmarkButton(bool flagged) {
-  bookmarkButton->setTitle(vxRoutesLocalized(flagged ? "Flagged" : "Flag Route"),
-                           platform::ui::kControlStateNormal);
+  valuesStrip->showFlagged(flagged);
 }
 
 void VXRoutesDetailViewController::updateBookmarkButton() {
@@ -626,14 +531,14 @@ void VXRoutesDetailViewController::restoreBookmarkState() {
 
 void VXRoutesDetailViewController::rateRoute() {
   ignoreRateChanges = true;
-  rateStarViewBig->setRate(static_cast<float>(route_ ? route_->ownRating().value_or(0) : 0));
-  if (rateRouteButton->isSelected()) {
+  valuesStrip->rateStarViewBig->setRate(
+      static_cast<float>(route_ ? route_->ownRating().value_or(0) : 0));
+  if (valuesStrip->rateRouteButton->isSelected()) {
     hideRateView();
     return;
   }
   scrollView->setContentOffset({0, 0}, true);
-  rateRouteButton->setSelected(true);
-  mapBottomValuesViewLeftConstraint = -mapBottomValuesView->bounds().width();
+  valuesStrip->setRatePanelOpen(true);
   auto self = sharedAs<VXRoutesDetailViewController>();
   View::animateWithDuration(kRatePanelDuration, [self] { self->layoutPage(); });
   ignoreRateChanges = false;
@@ -641,8 +546,7 @@ void VXRoutesDetailViewController::rateRoute() {
 }
 
 void VXRoutesDetailViewController::hideRateView() {
-  rateRouteButton->setSelected(false);
-  mapBottomValuesViewLeftConstraint = 0;
+  valuesStrip->setRatePanelOpen(false);
   auto self = sharedAs<VXRoutesDetailViewController>();
   View::animateWithDuration(
       kRatePanelDuration, [self] { self->layoutPage(); },
@@ -650,10 +554,10 @@ void VXRoutesDetailViewController::hideRateView() {
 }
 
 void VXRoutesDetailViewController::starRatingViewDidChangeRate(VXStarRatingView& view, float) {
-  if (&view != rateStarViewBig.get() || ignoreRateChanges)
+  if (&view != valuesStrip->rateStarViewBig.get() || ignoreRateChanges)
     return;
   ignoreRateChanges = true;
-  rateRouteWithRating(static_cast<std::int32_t>(rateStarViewBig->rate()));
+  rateRouteWithRating(static_cast<std::int32_t>(valuesStrip->rateStarViewBig->rate()));
   std::weak_ptr<VXRoutesDetailViewController> weak = sharedAs<VXRoutesDetailViewController>();
   platform::RunLoop::main().performAfterDelay(this, kHideRateViewKey, kRatePanelCloseDelay, [weak] {
     if (auto self = weak.lock())

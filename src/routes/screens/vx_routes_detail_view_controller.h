@@ -17,8 +17,7 @@
 #include "src/uikit/readymade/vx_star_rating_view.h"
 
 class VXBlurView;
-class VXDistanceFormatter;
-class VXElevationFormatter;
+class VXRouteDetailValuesStrip;
 class VXRouteElevationView;
 class VXTagListView;
 
@@ -59,15 +58,9 @@ class VXRoutesDetailViewController : public VXViewController,
   std::shared_ptr<platform::ui::View> mapOverlayView;
   std::shared_ptr<VXTagListView> tagList;
   std::shared_ptr<platform::ui::ScrollView> scrollView;
-  std::shared_ptr<platform::ui::View> mapBottomView;
-  std::shared_ptr<platform::ui::View> mapBottomValuesView;
-  // The values' left offset in their strip: minus their width while the rating panel is open.
-  double mapBottomValuesViewLeftConstraint = 0;
-  std::shared_ptr<platform::ui::Label> distanceHeadlineLabel, elevationHeadlineLabel,
-      ratingHeadlineLabel, distanceLabel, elevationLabel;
-  std::shared_ptr<VXStarRatingView> rateStarView, rateStarViewBig;
+  // Distance, elevation and rating with the rate and flag buttons, under the map.
+  std::shared_ptr<VXRouteDetailValuesStrip> valuesStrip;
   std::shared_ptr<platform::ui::View> firstSegmentViewContainer, secondSegmentViewContainer;
-  std::shared_ptr<platform::ui::Button> bookmarkButton, rateRouteButton;
   std::shared_ptr<platform::ui::Label> descriptionHeadlineLabel, descriptionLabel;
   // Space under the description.
   double descriptionLabelBottomConstraint = 20;
@@ -80,8 +73,6 @@ class VXRoutesDetailViewController : public VXViewController,
   std::shared_ptr<VXBlurView> useRouteButtonBlurView;
   std::shared_ptr<platform::ui::Button> useRouteButton;
   std::shared_ptr<platform::ui::View> mapViewContainer;
-  std::shared_ptr<VXDistanceFormatter> distanceFormatter;
-  std::shared_ptr<VXElevationFormatter> elevationFormatter;
   // Made on first use (the route-detail usage of the map component).
   const std::shared_ptr<VXMapViewController>& mapViewController();
 
@@ -127,6 +118,5 @@ class VXRoutesDetailViewController : public VXViewController,
   std::shared_ptr<VXDatabaseRoute> route_;
   std::shared_ptr<VXMapViewController> mapViewController_;
   std::vector<platform::ObserverToken> tokens_;
-  VXSettingsObserverToken metricToken_;
   double descriptionFullHeight_ = 0;
 };

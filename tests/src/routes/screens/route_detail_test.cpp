@@ -5,14 +5,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/maps/map_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/framework/common/vx_notification_helpers.h"
+#include "src/framework/formatters/vx_measurement_formatters.h"
 #include "src/maps/controller/vx_map_view_controller.h"
 #include "src/maps/mapkit/vx_u_map_kit_map_view_strategy.h"
+#include "src/routes/screens/vx_route_detail_values_strip.h"
 #include "src/routes/screens/vx_route_elevation_view.h"
 #include "src/routes/screens/vx_route_share.h"
 #include "src/routes/vx_route_notifications.h"
@@ -84,11 +87,11 @@ TEST_F(RouteDetailTest, TheLoadedPageShowsValuesTraceAndProfile) {
   showDetail(route);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(detail->title(), "Lakeside");
-  EXPECT_EQ(detail->distanceHeadlineLabel->text(), "Distance (km)");
-  EXPECT_EQ(detail->ratingHeadlineLabel->text(), "Rating (12)");
-  EXPECT_FLOAT_EQ(detail->rateStarView->rate(), 4.0f);
-  EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
-  EXPECT_EQ(title(*detail->rateRouteButton), "Rate Route");
+  EXPECT_EQ(detail->valuesStrip->distanceHeadlineLabel->text(), "Distance (km)");
+  EXPECT_EQ(detail->valuesStrip->ratingHeadlineLabel->text(), "Rating (12)");
+  EXPECT_FLOAT_EQ(detail->valuesStrip->rateStarView->rate(), 4.0f);
+  EXPECT_EQ(title(*detail->valuesStrip->bookmarkButton), "Flagged");
+  EXPECT_EQ(title(*detail->valuesStrip->rateRouteButton), "Rate Route");
   // Loaded: the overlay faded, the profile shown with the route's points.
   EXPECT_FALSE(detail->activityIndicator->isAnimating());
   EXPECT_DOUBLE_EQ(detail->mapOverlayView->alpha(), 0);
@@ -132,24 +135,24 @@ TEST_F(RouteDetailTest, RatingOpensThePanelRatesOnceAndClosesLater) {
       kNotifyRouteDetailRatedRoute, nullptr,
       [&](const platform::Notification& n) { rated.push_back(notifications::userObject(n)); });
   detail->rateRoute();
-  EXPECT_TRUE(detail->rateRouteButton->isSelected());
-  EXPECT_FLOAT_EQ(detail->rateStarViewBig->rate(), 0);
+  EXPECT_TRUE(detail->valuesStrip->rateRouteButton->isSelected());
+  EXPECT_FLOAT_EQ(detail->valuesStrip->rateStarViewBig->rate(), 0);
   runFor(0.7);
-  EXPECT_DOUBLE_EQ(detail->mapBottomValuesViewLeftConstraint,
-                   -detail->mapBottomValuesView->bounds().width());
+  EXPECT_DOUBLE_EQ(detail->valuesStrip->mapBottomValuesViewLeftConstraint,
+                   -detail->valuesStrip->mapBottomValuesView->bounds().width());
   // Three stars.
-  detail->rateStarViewBig->setRate(3);
+  detail->valuesStrip->rateStarViewBig->setRate(3);
   ASSERT_EQ(rated.size(), 1u);
   EXPECT_EQ(rated[0]["rating"].intValue(), 3);
-  EXPECT_EQ(title(*detail->rateRouteButton), "Rated");
+  EXPECT_EQ(title(*detail->valuesStrip->rateRouteButton), "Rated");
   EXPECT_TRUE(detail->ignoreRateChanges);
   // Changes while the panel closes are ignored.
-  detail->rateStarViewBig->setRate(5);
+  detail->valuesStrip->rateStarViewBig->setRate(5);
   EXPECT_EQ(rated.size(), 1u);
   runFor(1.2);
-  EXPECT_FALSE(detail->rateRouteButton->isSelected());
+  EXPECT_FALSE(detail->valuesStrip->rateRouteButton->isSelected());
   EXPECT_FALSE(detail->ignoreRateChanges);
-  EXPECT_DOUBLE_EQ(detail->mapBottomValuesViewLeftConstraint, 0);
+  EXPECT_DOUBLE_EQ(detail->valuesStrip->mapBottomValuesViewLeftConstraint, 0);
 }
 
 TEST_F(RouteDetailTest, TappingRateTwiceClosesWithoutRating) {
@@ -159,11 +162,11 @@ TEST_F(RouteDetailTest, TappingRateTwiceClosesWithoutRating) {
   std::vector<std::string> seen;
   auto tokens = record(seen, {kNotifyRouteDetailRatedRoute, kNotifyRouteDetailRateButtonClicked});
   detail->rateRoute();
-  EXPECT_FLOAT_EQ(detail->rateStarViewBig->rate(), 4.0f);
+  EXPECT_FLOAT_EQ(detail->valuesStrip->rateStarViewBig->rate(), 4.0f);
   runFor(0.7);
   detail->rateRoute();
   runFor(0.7);
-  EXPECT_FALSE(detail->rateRouteButton->isSelected());
+  EXPECT_FALSE(detail->valuesStrip->rateRouteButton->isSelected());
   EXPECT_EQ(seen, (std::vector<std::string>{kNotifyRouteDetailRateButtonClicked}));
 }
 
@@ -174,7 +177,7 @@ TEST_F(RouteDetailTest, UnflagsOweOneSyncWhenThePageGoesAndAFlagCancelsIt) {
   server.post(routesApi("/routes/sync"), Reply::withStatus(204));
   showDetail(route);
   detail->bookmarkThisRoute();
-  EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
+  EXPECT_EQ(title(*detail->valuesStrip->bookmarkButton), "Flag Route");
   ASSERT_TRUE(waitFor([&] { return detail->performSyncDueToUnflag; }));
   detail->bookmarkThisRoute();
   EXPECT_FALSE(detail->performSyncDueToUnflag);
@@ -208,9 +211,9 @@ TEST_F(RouteDetailTest, AFailedFlagOrUnflagRestoresTheToggle) {
   showDetail(route);
   ASSERT_TRUE(detail->routeIsBookmarked);
   detail->bookmarkThisRoute();
-  EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
+  EXPECT_EQ(title(*detail->valuesStrip->bookmarkButton), "Flag Route");
   ASSERT_TRUE(settlesTo([&] { return detail->routeIsBookmarked; }));
-  EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
+  EXPECT_EQ(title(*detail->valuesStrip->bookmarkButton), "Flagged");
   EXPECT_TRUE(route->isBookmarked());
   // The next tap unflags again.
   detail->bookmarkThisRoute();
@@ -225,11 +228,11 @@ TEST_F(RouteDetailTest, AFailedFlagOrUnflagRestoresTheToggle) {
   detail->updateBookmarkButton();
   detail->routeIsBookmarked = false;
   detail->bookmarkThisRoute();
-  EXPECT_EQ(title(*detail->bookmarkButton), "Flagged");
+  EXPECT_EQ(title(*detail->valuesStrip->bookmarkButton), "Flagged");
   ASSERT_TRUE(settlesTo([&] {
     return !server.requestsTo(routesApi("/routes/r1/flag")).empty() && !detail->routeIsBookmarked;
   }));
-  EXPECT_EQ(title(*detail->bookmarkButton), "Flag Route");
+  EXPECT_EQ(title(*detail->valuesStrip->bookmarkButton), "Flag Route");
   detail->bookmarkThisRoute();
   ASSERT_TRUE(
       settlesTo([&] { return server.requestsTo(routesApi("/routes/r1/flag")).size() == 2; }));
@@ -251,13 +254,13 @@ TEST_F(RouteDetailTest, UseRoutePostsTheRouteAndTheMapEnlargesAndShrinks) {
   runFor(0.5);
   EXPECT_TRUE(detail->showsMaximizedMap);
   EXPECT_TRUE(navigation->isNavigationBarHidden());
-  EXPECT_TRUE(detail->mapBottomView->isHidden());
+  EXPECT_TRUE(detail->valuesStrip->mapBottomView->isHidden());
   EXPECT_EQ(detail->mapViewController()->view()->frame(), detail->view()->bounds());
   detail->mapViewControllerDismissedFullScreen(*detail->mapViewController());
   runFor(0.5);
   EXPECT_FALSE(detail->showsMaximizedMap);
   EXPECT_FALSE(navigation->isNavigationBarHidden());
-  EXPECT_FALSE(detail->mapBottomView->isHidden());
+  EXPECT_FALSE(detail->valuesStrip->mapBottomView->isHidden());
   EXPECT_FALSE(detail->useRouteViewContainer->isHidden());
   EXPECT_DOUBLE_EQ(detail->mapViewController()->view()->frame().height(), 250);
   EXPECT_DOUBLE_EQ(detail->mapViewController()->view()->center().y, 71);
@@ -277,6 +280,64 @@ TEST_F(RouteDetailTest, ShareIsNotAvailableWithoutTheSharingHandler) {
   VXRouteShareHandler::setSharedHandler(nullptr);
   ASSERT_EQ(recorder->shared.size(), 1u);
   EXPECT_EQ(recorder->shared[0], detail->route());
+}
+
+// The strip alone, without its screen: what it shows follows the route and the unit setting.
+TEST_F(RouteDetailTest, TheValuesStripShowsTheRouteInTheSetUnitsAndFollowsAChange) {
+  auto route = routeWithTrace("r1");
+  VXRouteDetailValuesStrip strip;
+  strip.showValues(route);
+  EXPECT_EQ(strip.distanceHeadlineLabel->text(), "Distance (km)");
+  EXPECT_EQ(strip.distanceLabel->text(), "8.4 km");
+  EXPECT_EQ(strip.elevationHeadlineLabel->text(), "Elevation (m)");
+  EXPECT_EQ(strip.elevationLabel->text(), "120 m");
+  VXSettings::settings()->set(settings::isMetric, false);
+  runFor(0.05);
+  EXPECT_EQ(strip.distanceHeadlineLabel->text(), "Distance (mi)");
+  EXPECT_EQ(strip.distanceLabel->text(), "5.2 mi");
+  EXPECT_EQ(strip.elevationHeadlineLabel->text(), "Elevation (ft)");
+  // Feet as the app's elevation formatter writes them.
+  EXPECT_EQ(strip.elevationLabel->text(),
+            VXElevationFormatter(1, false, true).stringForObjectValue(platform::Value(120.0)));
+}
+
+TEST_F(RouteDetailTest, TheValuesStripShowsRatingFlagAndSlidesForThePanel) {
+  struct Case {
+    std::optional<double> community;
+    double own;
+    std::string headline;
+    float stars;
+    std::string rateTitle;
+  };
+  for (const Case& c : {Case{4.0, 0, "Rating (12)", 4.0f, "Rate Route"},
+                        Case{std::nullopt, 3, "Rating", 0.0f, "Rated"}}) {
+    auto route = routeWithTrace("r1");
+    route->setCommunityRating(c.community);
+    route->setOwnRating(c.own);
+    VXRouteDetailValuesStrip strip;
+    strip.showRating(*route);
+    EXPECT_EQ(strip.ratingHeadlineLabel->text(), c.headline);
+    EXPECT_FLOAT_EQ(strip.rateStarView->rate(), c.stars);
+    EXPECT_EQ(title(*strip.rateRouteButton), c.rateTitle);
+  }
+  VXRouteDetailValuesStrip strip;
+  strip.showFlagged(false);
+  EXPECT_EQ(title(*strip.bookmarkButton), "Flag Route");
+  strip.showFlagged(true);
+  EXPECT_EQ(title(*strip.bookmarkButton), "Flagged");
+  EXPECT_DOUBLE_EQ(strip.layout(142, 375), 90);
+  EXPECT_EQ(strip.mapBottomView->frame(), Rect(0, 142, 375, 90));
+  // Open, the values leave to the left and the big stars take their place.
+  strip.setRatePanelOpen(true);
+  strip.layout(142, 375);
+  EXPECT_TRUE(strip.rateRouteButton->isSelected());
+  EXPECT_DOUBLE_EQ(strip.mapBottomValuesView->frame().minX(), -375);
+  EXPECT_DOUBLE_EQ(strip.rateStarViewBig->frame().minX(), 20);
+  strip.setRatePanelOpen(false);
+  strip.layout(142, 375);
+  EXPECT_FALSE(strip.rateRouteButton->isSelected());
+  EXPECT_DOUBLE_EQ(strip.mapBottomValuesView->frame().minX(), 0);
+  EXPECT_DOUBLE_EQ(strip.rateStarViewBig->frame().minX(), 395);
 }
 
 }  // namespace
