@@ -182,8 +182,14 @@ TEST_F(LoginFailuresTest, ALoginWithoutAnAnswerEndsAtItsDeadlineAndALateAnswerIs
   EXPECT_FALSE(controller->isWaitingForServer());
   EXPECT_EQ(loginFailures.size(), 1u);
 
+  // The late answer logs the account in and out again; whether the user's data is asked for
+  // before the logout cancels it depends on timing, so the logout is what is waited for.
+  bool loggedOut = false;
+  auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyVXUserModuleUserLoggedOut, nullptr,
+      [&](const platform::Notification&) { loggedOut = true; });
   engine->resumeNetworkRequests();
-  ASSERT_TRUE(waitFor([&] { return !server.requestsTo(api("/users/7")).empty(); }));
+  ASSERT_TRUE(waitFor([&] { return loggedOut; }));
   barrier();
   settle();
   EXPECT_FALSE(module->isCurrentUserLoggedIn()) << "the late login is taken back";
